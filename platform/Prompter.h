@@ -1,0 +1,23 @@
+#pragma once
+// The single-line question seam: the app's prompt dialog implements it, tests script it.
+
+#include <QString>
+
+namespace kvf {
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // True on OK (value := the typed text); false on Cancel, Esc or the close box (value untouched).
+    virtual bool PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked) = 0;
+
+    // value := default, then an unmasked PromptForText; returns value (the default after Cancel).
+    QString PromptWithDefault(const QString& caption, const QString& prompt, const QString& defaultValue)
+    {
+        QString value = defaultValue;
+        PromptForText(caption, prompt, value, false);
+        return value;
+    }
+};
+
+} // namespace kvf
