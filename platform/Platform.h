@@ -81,4 +81,8 @@ struct Services {
 // The real services of this desktop.
 Services MakeDesktopServices();
 
+// "The program's folder": where the program file lies when that folder is writable (a build or a
+// portable install), otherwise $XDG_DATA_HOME/vantrel-kvf/. Container folders and the manual live there.
+QString ProgramFolder();
+
 } // namespace kvf::platform

@@ -1,0 +1,47 @@
+#pragma once
+// File > Save and File > Load over the main window's three record lists.
+
+#include "platform/Platform.h"
+#include "platform/Prompter.h"
+#include "vault/VaultFile.h"
+
+#include <QString>
+
+#include <functional>
+
+class QTreeWidget;
+
+namespace kvf::vault {
+
+class VaultCommands {
+public:
+    struct Context {
+        QTreeWidget* accounts = nullptr;  // ListView1: type | user name | password
+        QTreeWidget* bookmarks = nullptr; // ListView3: URL | category
+        QTreeWidget* notes = nullptr;     // ListView4: note | date
+        Prompter* prompter = nullptr;
+        platform::FileDialogs* dialogs = nullptr;
+        std::function<void(const QString&)> setStatus; // status panel 0
+        std::function<void()> showDueNotes;
+        std::function<QString()> keyboardKey; // the virtual keyboard's entry text
+    };
+
+    enum class LoadOutcome { Loaded, InvalidKey, Cancelled };
+
+    explicit VaultCommands(Context context);
+
+    // Read and write failures throw VaultError with the user-facing text.
+    void Save(bool keyboardKeyMode, QString& vaultKey);
+    LoadOutcome Load(bool keyboardKeyMode, QString& vaultKey);
+    // The start-up load of "kvf /r FILE": no dialog, always the key prompt, no due-notes check.
+    LoadOutcome StartupLoad(const QString& path, QString& vaultKey);
+
+    // The line buffer of the last Load or Save.
+    const Lines& Memo2() const { return m_memo2; }
+
+private:
+    Context m_ctx;
+    Lines m_memo2;
+};
+
+} // namespace kvf::vault
