@@ -1,1 +1,326 @@
 #include "vault/VaultFile.h"
+
+#include "crypto/KVblowfish.h"
+#include "crypto/KVsha512.h"
+#include "vault/AtomicFile.h"
+#include "vault/Wipe.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvf::vault {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrorText(std::string_view what, const fs::path& path, int err)
+{
+    std::string text(what);
+    text += " \"";
+    text += path.string();
+    text += "\". ";
+    text += std::strerror(err);
+    return text;
+}
+
+[[noreturn]] void ThrowOpen(const fs::path& path, int err)
+{
+    throw VaultError(ErrorText("Cannot open file", path, err));
+}
+
+// Keeps the cipher's key schedule from outliving the command, also when a line throws.
+class KeyedCipher
+{
+public:
+    explicit KeyedCipher(std::string_view key) { m_cipher.InitKeyFromText(key, TKV_sha512::Class()); }
+    ~KeyedCipher() { m_cipher.Wipe(); }
+    KeyedCipher(const KeyedCipher&) = delete;
+    KeyedCipher& operator=(const KeyedCipher&) = delete;
+    TKV_blowfish& operator*() { return m_cipher; }
+
+private:
+    TKV_blowfish m_cipher;
+};
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    if (text.size() < suffix.size()) {
+        return false;
+    }
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) {
+                          const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+                          return lower(a) == lower(b);
+                      });
+}
+
+} // namespace
+
+std::string ExtractField(std::string_view line, char separator, int n)
+{
+    if (line.find(separator) == std::string_view::npos) {
+        return std::string(line);
+    }
+    int count = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == separator) {
+            if (++count == n) {
+                return std::string(line.substr(start, i - start));
+            }
+            start = i + 1;
+        }
+    }
+    return std::string(line.substr(start));
+}
+
+Lines BuildPlainLines(const Records& records)
+{
+    Lines lines;
+    lines.reserve(3 + records.accounts.size() + records.bookmarks.size() + records.notes.size());
+    const auto join = [](std::initializer_list<std::string_view> fields, std::string_view tail) {
+        std::size_t size = tail.size();
+        for (auto f : fields) {
+            size += f.size() + 1;
+        }
+        std::string line;
+        line.reserve(size);
+        for (auto f : fields) {
+            line += f;
+            line += kSeparator;
+        }
+        line += tail;
+        return line;
+    };
+    // The suffix starts with the separator that ends the second field.
+    const std::string_view suffixTail = kLineSuffix.substr(1);
+
+    lines.emplace_back(kAccountsMarker);
+    for (const auto& a : records.accounts) {
+        lines.push_back(join({a.type, a.username, a.password}, {}));
+    }
+    lines.emplace_back(kBookmarksMarker);
+    for (const auto& b : records.bookmarks) {
+        lines.push_back(join({b.url, b.category}, suffixTail));
+    }
+    lines.emplace_back(kNotesMarker);
+    for (const auto& n : records.notes) {
+        lines.push_back(join({n.text, n.date}, suffixTail));
+    }
+    return lines;
+}
+
+void EncryptLines(Lines& lines, std::string_view key)
+{
+    KeyedCipher cipher(key);
+    for (auto& line : lines) {
+        if (line.size() > 3) {
+            std::string stored = (*cipher).EncryptText(line);
+            WipeString(line);
+            line = std::move(stored);
+        }
+    }
+}
+
+void DecryptLines(Lines& lines, std::string_view key)
+{
+    KeyedCipher cipher(key);
+    for (auto& line : lines) {
+        // Every line goes through the cipher: one of 3 bytes or fewer decodes to nothing and leaves the chain.
+        line = (*cipher).DecryptText(line);
+    }
+}
+
+ParseResult ParseLines(const Lines& lines)
+{
+    enum class Section { None, Accounts, Bookmarks, Notes };
+    Section section = Section::None;
+    ParseResult result;
+    for (const auto& line : lines) {
+        if (line == kAccountsMarker) {
+            section = Section::Accounts;
+            continue;
+        }
+        if (line == kBookmarksMarker) {
+            section = Section::Bookmarks;
+            continue;
+        }
+        if (line == kNotesMarker) {
+            section = Section::Notes;
+            continue;
+        }
+        switch (section) {
+        case Section::None:
+            break;
+        case Section::Accounts:
+            result.records.accounts.push_back({ExtractField(line, kSeparator, 1), ExtractField(line, kSeparator, 2),
+                                               ExtractField(line, kSeparator, 3)});
+            break;
+        case Section::Bookmarks:
+            result.records.bookmarks.push_back({ExtractField(line, kSeparator, 1), ExtractField(line, kSeparator, 2)});
+            break;
+        case Section::Notes:
+            result.records.notes.push_back({ExtractField(line, kSeparator, 1), ExtractField(line, kSeparator, 2)});
+            break;
+        }
+    }
+    result.markerFound = section != Section::None;
+    return result;
+}
+
+Lines SplitLines(std::string_view fileBytes)
+{
+    Lines lines;
+    lines.reserve(std::count(fileBytes.begin(), fileBytes.end(), '\n') + 1);
+    std::size_t start = 0;
+    const std::size_t size = fileBytes.size();
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && fileBytes[end] != '\r' && fileBytes[end] != '\n') {
+            ++end;
+        }
+        lines.emplace_back(fileBytes.substr(start, end - start));
+        if (end < size && fileBytes[end] == '\r' && end + 1 < size && fileBytes[end + 1] == '\n') {
+            ++end;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string JoinLines(const Lines& lines)
+{
+    std::size_t size = 0;
+    for (const auto& line : lines) {
+        size += line.size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+Lines ReadLines(const std::filesystem::path& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        ThrowOpen(path, errno);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.Get(), &st) != 0) {
+        ThrowOpen(path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ThrowOpen(path, EISDIR);
+    }
+    std::string bytes;
+    bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            // The file grew, or its size was unknown: read on until the end.
+            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+        }
+        const ssize_t n = ::read(fd.Get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int err = errno;
+            WipeString(bytes);
+            ThrowOpen(path, err);
+        }
+        if (n == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    Lines lines = SplitLines(std::string_view(bytes).substr(0, used));
+    WipeString(bytes); // a vault saved without a key holds its secrets in the clear
+    return lines;
+}
+
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes)
+{
+    AtomicFile file(path);
+    file.Write(bytes);
+    file.Commit();
+}
+
+std::filesystem::path WithVaultExtension(const std::filesystem::path& chosen)
+{
+    if (EndsWithNoCase(chosen.native(), ".KVF")) {
+        return chosen;
+    }
+    fs::path named = chosen;
+    named += ".KVF";
+    return named;
+}
+
+void SaveVault(const std::filesystem::path& path, const Records& records, std::string_view key, Lines* memo)
+{
+    Lines lines = BuildPlainLines(records);
+    try {
+        EncryptLines(lines, key);
+    } catch (...) {
+        WipeLines(lines);
+        throw;
+    }
+    // The line buffer shows the stored lines even when the file cannot be written.
+    std::string text = JoinLines(lines);
+    if (memo) {
+        *memo = std::move(lines);
+    }
+    WriteFileAtomic(path, text);
+}
+
+ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key, Lines* memo)
+{
+    Lines lines = ReadLines(path);
+    ParseResult result;
+    try {
+        if (key) {
+            DecryptLines(lines, *key);
+        }
+        result = ParseLines(lines);
+    } catch (...) {
+        WipeLines(lines);
+        throw;
+    }
+    if (memo) {
+        *memo = std::move(lines);
+    } else {
+        WipeLines(lines);
+    }
+    return result;
+}
+
+} // namespace kvf::vault

@@ -1,0 +1,131 @@
+#include "cli/KeyInput.h"
+
+#include "vault/Cp1252.h"
+#include "vault/Wipe.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kvf::cli {
+namespace {
+
+void StripLineEnd(std::string& line)
+{
+    if (!line.empty() && line.back() == '\r') {
+        line.back() = '\0';
+        line.pop_back();
+    }
+}
+
+class Terminal
+{
+public:
+    Terminal()
+    {
+        m_fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) {
+            throw KeyError("No terminal to read the key from; pass it on standard input with --key-stdin");
+        }
+        if (::tcgetattr(m_fd, &m_saved) == 0) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            quiet.c_lflag |= ECHONL;
+            m_restore = ::tcsetattr(m_fd, TCSAFLUSH, &quiet) == 0;
+        }
+    }
+    ~Terminal()
+    {
+        if (m_restore) {
+            ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        }
+        ::close(m_fd);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    std::string Ask(std::string_view prompt)
+    {
+        [[maybe_unused]] const ssize_t w = ::write(m_fd, prompt.data(), prompt.size());
+        std::string line;
+        char c = 0;
+        for (;;) {
+            const ssize_t n = ::read(m_fd, &c, 1);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                vault::WipeString(line);
+                throw KeyError("No key was typed");
+            }
+            if (c == '\n') {
+                break;
+            }
+            line += c;
+        }
+        c = 0;
+        StripLineEnd(line);
+        return line;
+    }
+
+private:
+    int m_fd = -1;
+    termios m_saved{};
+    bool m_restore = false;
+};
+
+} // namespace
+
+std::string ReadKeyLine(std::FILE* in)
+{
+    std::string line;
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        line += static_cast<char>(c);
+    }
+    if (!any) {
+        throw KeyError("No key on standard input");
+    }
+    StripLineEnd(line);
+    return line;
+}
+
+std::string ReadKeyFromTerminal(bool confirm)
+{
+    Terminal tty;
+    std::string key = tty.Ask("Key: ");
+    if (confirm) {
+        std::string again = tty.Ask("Repeat key: ");
+        const bool same = again == key;
+        vault::WipeString(again);
+        if (!same) {
+            vault::WipeString(key);
+            throw KeyError("The keys do not match");
+        }
+    }
+    return key;
+}
+
+std::string KeyToCp1252(std::string_view utf8)
+{
+    char32_t bad = 0;
+    auto bytes = vault::Utf8ToCp1252(utf8, &bad);
+    if (!bytes) {
+        if (bad == 0xFFFD) {
+            throw KeyError("The key is not valid UTF-8 text");
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
+        throw KeyError(std::string("The key holds the character ") + code + ", which Windows-1252 cannot hold");
+    }
+    return std::move(*bytes);
+}
+
+} // namespace kvf::cli

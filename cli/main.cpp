@@ -1,0 +1,219 @@
+// kvf-cli: scripting, backups and checks over vault files and the file container, sharing the
+// program's own vault and container code.
+
+#include "cli/Json.h"
+#include "cli/KeyInput.h"
+#include "cli/RecordsJson.h"
+#include "tools/FileContainer.h"
+#include "vault/VaultFile.h"
+#include "vault/Wipe.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef KVF_VERSION
+#define KVF_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace kvf;
+
+enum Exit { kDone = 0, kError = 1, kUsage = 2, kInvalidKey = 3 };
+
+constexpr const char* kUsageText =
+    "Usage: kvf-cli [--key-stdin] COMMAND ARGS\n"
+    "\n"
+    "Commands:\n"
+    "  export [--no-key] VAULT   print the vault's records as JSON (UTF-8) on standard output\n"
+    "  import JSON VAULT         write the records of a JSON file to VAULT (replaced atomically)\n"
+    "  encrypt SRC DEST          encrypt the file SRC into DEST (the file container's format)\n"
+    "  decrypt SRC DEST          decrypt the file SRC into DEST\n"
+    "\n"
+    "Options:\n"
+    "  --key-stdin   read the key as one line of standard input instead of from the terminal\n"
+    "  --no-key      export a vault that was saved without a key (its lines are stored plain)\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n"
+    "\n"
+    "The key is UTF-8 text and is used as Windows-1252, as the program uses what is typed in its\n"
+    "key prompt. It is never taken from the command line.\n"
+    "JSON: {\"accounts\":[{\"type\",\"username\",\"password\"}],\"bookmarks\":[{\"url\",\"category\"}],\n"
+    "       \"notes\":[{\"text\",\"date\"}]}\n"
+    "\n"
+    "Exit status: 0 done, 1 error, 2 usage, 3 invalid key (no section marker after decryption).\n";
+
+struct Options
+{
+    bool help = false;
+    bool version = false;
+    bool keyStdin = false;
+    bool noKey = false;
+    std::vector<std::string> args; // the command and its operands
+};
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "kvf-cli: %s\n\n%s", problem.c_str(), kUsageText);
+    return kUsage;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "kvf-cli: %s\n", message.c_str());
+    return kError;
+}
+
+// The key in Windows-1252; the UTF-8 text it came from is wiped here.
+std::string ReadKey(const Options& options, bool confirm)
+{
+    std::string typed = options.keyStdin ? cli::ReadKeyLine(stdin) : cli::ReadKeyFromTerminal(confirm);
+    try {
+        std::string key = cli::KeyToCp1252(typed);
+        vault::WipeString(typed);
+        return key;
+    } catch (...) {
+        vault::WipeString(typed);
+        throw;
+    }
+}
+
+class KeyHolder
+{
+public:
+    explicit KeyHolder(std::string key) : m_key(std::move(key)) {}
+    ~KeyHolder() { vault::WipeString(m_key); }
+    KeyHolder(const KeyHolder&) = delete;
+    KeyHolder& operator=(const KeyHolder&) = delete;
+    std::string_view View() const { return m_key; }
+
+private:
+    std::string m_key;
+};
+
+int Export(const Options& options)
+{
+    std::optional<KeyHolder> key;
+    if (!options.noKey) {
+        key.emplace(ReadKey(options, false));
+    }
+    auto result = vault::LoadVault(options.args[1], key ? std::optional(key->View()) : std::nullopt);
+    if (!result.markerFound) {
+        std::fprintf(stderr, "kvf-cli: Invalid Key\n");
+        return kInvalidKey;
+    }
+    std::string json = cli::RecordsToJson(result.records);
+    json += '\n';
+    const bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size() && std::fflush(stdout) == 0;
+    const int err = errno;
+    vault::WipeString(json);
+    if (!written) {
+        return Fail(std::string("Cannot write the records: ") + std::strerror(err));
+    }
+    return kDone;
+}
+
+int Import(const Options& options)
+{
+    const std::string& jsonPath = options.args[1];
+    std::ifstream in(jsonPath, std::ios::binary);
+    if (!in) {
+        return Fail("Cannot open file \"" + jsonPath + "\". " + std::strerror(errno));
+    }
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return Fail("Cannot open file \"" + jsonPath + "\". " + std::strerror(errno));
+    }
+    vault::Records records;
+    try {
+        records = cli::RecordsFromJson(json);
+    } catch (const std::exception& e) {
+        vault::WipeString(json);
+        return Fail("Cannot import \"" + jsonPath + "\": " + e.what());
+    }
+    vault::WipeString(json);
+    const KeyHolder key(ReadKey(options, true));
+    vault::SaveVault(options.args[2], records, key.View());
+    return kDone;
+}
+
+int Container(const Options& options, tools::ContainerDirection direction)
+{
+    const KeyHolder key(ReadKey(options, direction == tools::ContainerDirection::Encrypt));
+    tools::TransformFile(direction, options.args[1], options.args[2], key.View());
+    return kDone;
+}
+
+int Run(int argc, char** argv)
+{
+    Options options;
+    bool operandsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
+            options.args.push_back(arg);
+        } else if (arg == "--") {
+            operandsOnly = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--key-stdin") {
+            options.keyStdin = true;
+        } else if (arg == "--no-key") {
+            options.noKey = true;
+        } else if (arg.rfind("--key=", 0) == 0 || arg == "--key" || arg == "-k") {
+            return Usage("keys are never taken from the command line; use --key-stdin");
+        } else {
+            return Usage("unknown option " + arg);
+        }
+    }
+    if (options.help) {
+        std::fputs(kUsageText, stdout);
+        return kDone;
+    }
+    if (options.version) {
+        std::printf("kvf-cli %s\n", KVF_VERSION);
+        return kDone;
+    }
+    if (options.args.empty()) {
+        return Usage("no command given");
+    }
+    const std::string& command = options.args[0];
+    const std::size_t operands = options.args.size() - 1;
+    if (options.noKey && command != "export") {
+        return Usage("--no-key applies to export only");
+    }
+    if (command == "export") {
+        return operands == 1 ? Export(options) : Usage("export takes one vault file");
+    }
+    if (command == "import") {
+        return operands == 2 ? Import(options) : Usage("import takes a JSON file and a vault file");
+    }
+    if (command == "encrypt" || command == "decrypt") {
+        if (operands != 2) {
+            return Usage(command + " takes a source file and a destination file");
+        }
+        return Container(options, command == "encrypt" ? tools::ContainerDirection::Encrypt
+                                                       : tools::ContainerDirection::Decrypt);
+    }
+    return Usage("unknown command " + command);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+}

@@ -1,0 +1,180 @@
+#include "tools/FileContainer.h"
+
+#include "crypto/KVblowfish.h"
+#include "crypto/KVsha512.h"
+#include "vault/AtomicFile.h"
+#include "vault/VaultFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvf::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Large enough that system calls cost little next to the cipher, small enough to keep memory flat.
+constexpr std::size_t kIoBuffer = 256 * 1024;
+
+std::string ErrorText(std::string_view what, const fs::path& path, std::string_view reason)
+{
+    std::string text(what);
+    text += " \"";
+    text += path.string();
+    text += "\". ";
+    text += reason;
+    return text;
+}
+
+class SourceStream final : public TKV_stream
+{
+public:
+    explicit SourceStream(const fs::path& path) : m_path(path), m_buffer(kIoBuffer)
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            throw ContainerError(ErrorText("Cannot open file", path, std::strerror(errno)));
+        }
+        if (::fstat(m_fd, &m_stat) != 0 || S_ISDIR(m_stat.st_mode)) {
+            const int err = S_ISDIR(m_stat.st_mode) ? EISDIR : errno;
+            ::close(m_fd);
+            throw ContainerError(ErrorText("Cannot open file", path, std::strerror(err)));
+        }
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~SourceStream() override { ::close(m_fd); }
+    SourceStream(const SourceStream&) = delete;
+    SourceStream& operator=(const SourceStream&) = delete;
+
+    const struct stat& Stat() const { return m_stat; }
+
+    std::size_t Read(std::span<std::uint8_t> out) override
+    {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            if (m_pos == m_end) {
+                if (m_eof || !Fill()) {
+                    break;
+                }
+            }
+            const std::size_t n = std::min(out.size() - done, m_end - m_pos);
+            std::memcpy(out.data() + done, m_buffer.data() + m_pos, n);
+            m_pos += n;
+            done += n;
+        }
+        return done;
+    }
+
+    std::size_t Write(std::span<const std::uint8_t>) override
+    {
+        throw ContainerError(ErrorText("Cannot write file", m_path, std::strerror(EBADF)));
+    }
+
+private:
+    bool Fill()
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                throw ContainerError(ErrorText("Cannot read file", m_path, std::strerror(errno)));
+            }
+            m_pos = 0;
+            m_end = static_cast<std::size_t>(n);
+            m_eof = n == 0;
+            return n > 0;
+        }
+    }
+
+    fs::path m_path;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    int m_fd = -1;
+    struct stat m_stat
+    {
+    };
+};
+
+class DestinationStream final : public TKV_stream
+{
+public:
+    explicit DestinationStream(vault::AtomicFile& file) : m_file(file) { m_buffer.reserve(kIoBuffer); }
+
+    std::size_t Read(std::span<std::uint8_t>) override { return 0; }
+
+    std::size_t Write(std::span<const std::uint8_t> bytes) override
+    {
+        if (m_buffer.size() + bytes.size() > kIoBuffer) {
+            Flush();
+        }
+        if (bytes.size() >= kIoBuffer) {
+            m_file.Write(std::as_bytes(bytes));
+        } else {
+            m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+        }
+        return bytes.size();
+    }
+
+    void Flush()
+    {
+        m_file.Write(std::as_bytes(std::span(m_buffer)));
+        m_buffer.clear();
+    }
+
+private:
+    vault::AtomicFile& m_file;
+    std::vector<std::uint8_t> m_buffer;
+};
+
+// Same file: same device and inode, however it is named (other path, hard or symbolic link).
+bool IsSameFile(const struct stat& source, const fs::path& destination)
+{
+    struct stat st
+    {
+    };
+    return ::stat(destination.c_str(), &st) == 0 && st.st_dev == source.st_dev && st.st_ino == source.st_ino;
+}
+
+} // namespace
+
+std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source, const fs::path& destination,
+                            std::string_view key)
+{
+    SourceStream in(source);
+    if (IsSameFile(in.Stat(), destination)) {
+        throw ContainerError(ErrorText("Cannot create file", destination, "It is the source file itself"));
+    }
+    const auto length = static_cast<std::uint64_t>(in.Stat().st_size);
+    std::uint64_t done = 0;
+    try {
+        vault::AtomicFile file(destination);
+        DestinationStream out(file);
+        TKV_blowfish cipher; // chaining mode stays at its default, CBC
+        cipher.InitKeyFromText(key, TKV_sha512::Class());
+        done = direction == ContainerDirection::Encrypt ? cipher.EncryptCopy(in, out, length)
+                                                        : cipher.DecryptCopy(in, out, length);
+        cipher.Wipe();
+        if (done != length) {
+            throw ContainerError(ErrorText("Cannot read file", source, "The file shrank while it was read"));
+        }
+        out.Flush();
+        file.Commit();
+    } catch (const vault::VaultError& e) {
+        throw ContainerError(e.what());
+    } catch (const EKV_cipher& e) {
+        throw ContainerError(e.what());
+    }
+    return done;
+}
+
+} // namespace kvf::tools

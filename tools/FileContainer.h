@@ -1,0 +1,40 @@
+#pragma once
+// The file container's file operation: a whole file encrypted or decrypted with Blowfish CBC under a
+// key text, into a file of the same length. Qt-free; the Files tab and kvf-cli call it.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace kvf::tools {
+
+// The message names the file and the reason, e.g. Cannot open file "x". No such file or directory
+class ContainerError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class ContainerDirection { Encrypt, Decrypt };
+
+// Reads source, writes the result to a temporary file beside destination and renames it into place
+// only when everything succeeded; on failure nothing new is left behind and an existing destination
+// is unchanged. Fails without touching anything when destination is the source file itself.
+// Memory use does not depend on the file's size. Returns the number of bytes processed.
+std::uint64_t TransformFile(ContainerDirection direction, const std::filesystem::path& source,
+                            const std::filesystem::path& destination, std::string_view key);
+
+inline std::uint64_t EncryptFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                 std::string_view key)
+{
+    return TransformFile(ContainerDirection::Encrypt, source, destination, key);
+}
+
+inline std::uint64_t DecryptFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                                 std::string_view key)
+{
+    return TransformFile(ContainerDirection::Decrypt, source, destination, key);
+}
+
+} // namespace kvf::tools
