@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Writes the vault and container fixtures from an independent computation: Blowfish written here
+from its published description (tables from the hex digits of pi, checked against the published
+test vectors and OpenSSL's bf-ecb), SHA-512 from hashlib, Base64 from the standard library.
+
+Run from anywhere: python3 make_fixtures.py  (writes next to this script)."""
+
+import base64
+import hashlib
+import os
+import shutil
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def pi_hex_fraction(ndigits):
+    """The first ndigits hex digits of pi's fraction, by Machin's formula in integer arithmetic."""
+    guard = 32
+    scale = 1 << (4 * ndigits + guard)
+
+    def arctan_inv(x):
+        total, term, n, sign = 0, scale // x, 1, 1
+        x2 = x * x
+        while term:
+            total += sign * (term // n)
+            term //= x2
+            n += 2
+            sign = -sign
+        return total
+
+    pi = 16 * arctan_inv(5) - 4 * arctan_inv(239)
+    frac = (pi >> guard) - (3 << (4 * ndigits))
+    return "%0*x" % (ndigits, frac)
+
+
+_DIGITS = pi_hex_fraction(8 * (18 + 4 * 256))
+_WORDS = [int(_DIGITS[i:i + 8], 16) for i in range(0, len(_DIGITS), 8)]
+assert _WORDS[0] == 0x243F6A88 and _WORDS[17] == 0x8979FB1B
+
+
+class Blowfish:
+    def __init__(self, key):
+        self.p = list(_WORDS[:18])
+        self.s = [list(_WORDS[18 + 256 * i:18 + 256 * (i + 1)]) for i in range(4)]
+        j = 0
+        for i in range(18):
+            word = 0
+            for _ in range(4):
+                word = (word << 8) | key[j % len(key)]
+                j += 1
+            self.p[i] ^= word
+        l = r = 0
+        for i in range(0, 18, 2):
+            l, r = self._encrypt(l, r)
+            self.p[i], self.p[i + 1] = l, r
+        for box in self.s:
+            for i in range(0, 256, 2):
+                l, r = self._encrypt(l, r)
+                box[i], box[i + 1] = l, r
+
+    def _f(self, x):
+        s = self.s
+        h = (s[0][x >> 24] + s[1][(x >> 16) & 255]) & 0xFFFFFFFF
+        return ((h ^ s[2][(x >> 8) & 255]) + s[3][x & 255]) & 0xFFFFFFFF
+
+    def _encrypt(self, l, r):
+        for i in range(16):
+            l ^= self.p[i]
+            r ^= self._f(l)
+            l, r = r, l
+        l, r = r, l
+        r ^= self.p[16]
+        l ^= self.p[17]
+        return l, r
+
+    def block(self, data):
+        l, r = self._encrypt(int.from_bytes(data[:4], "big"), int.from_bytes(data[4:8], "big"))
+        return l.to_bytes(4, "big") + r.to_bytes(4, "big")
+
+
+def check_blowfish():
+    vectors = [  # Eric Young's published Blowfish ECB vectors
+        ("0000000000000000", "0000000000000000", "4ef997456198dd78"),
+        ("ffffffffffffffff", "ffffffffffffffff", "51866fd5b85ecb8a"),
+        ("3000000000000000", "1000000000000001", "7d856f9a613063f2"),
+        ("0123456789abcdef", "1111111111111111", "61f9c3802281b096"),
+        ("fedcba9876543210", "0123456789abcdef", "0aceab0fc6a0a28d"),
+    ]
+    for key, plain, cipher in vectors:
+        assert Blowfish(bytes.fromhex(key)).block(bytes.fromhex(plain)).hex() == cipher, key
+    if shutil.which("openssl"):  # a second, unrelated implementation, with a 128-bit key
+        key = bytes(range(1, 17))
+        plain = bytes(range(100, 132))
+        out = subprocess.run(["openssl", "enc", "-bf-ecb", "-nopad", "-provider", "legacy", "-provider", "default",
+                              "-K", key.hex()], input=plain, capture_output=True, check=True).stdout
+        ours = b"".join(Blowfish(key).block(plain[i:i + 8]) for i in range(0, len(plain), 8))
+        assert out == ours
+
+
+class KeyedFromText:
+    """Blowfish keyed with the first 448 bits of SHA-512(key text); the chain starts at E(0)."""
+
+    def __init__(self, key_text):
+        self.bf = Blowfish(hashlib.sha512(key_text).digest()[:56])
+        self.chain = self.bf.block(bytes(8))
+
+    def cfb8(self, data, decrypt=False):
+        out = bytearray()
+        for b in data:
+            c = b ^ self.bf.block(self.chain)[0]
+            out.append(c)
+            self.chain = self.chain[1:] + bytes([b if decrypt else c])
+        return bytes(out)
+
+    def cbc_encrypt(self, data):
+        out = bytearray()
+        full = len(data) - len(data) % 8
+        for i in range(0, full, 8):
+            self.chain = self.bf.block(bytes(a ^ b for a, b in zip(data[i:i + 8], self.chain)))
+            out += self.chain
+        if full < len(data):  # trailing partial block: the encrypted register as keystream
+            self.chain = self.bf.block(self.chain)
+            out += bytes(a ^ b for a, b in zip(data[full:], self.chain))
+        return bytes(out)
+
+
+SEP = b"\xb5"
+SUFFIX = b"\xb5KVFv0.3\xb5"
+MARKERS = (b"#*(R$#()9", b"(rrr#(g)*", b"(rscrqrf*")
+
+# Windows-1252 texts; the tests hold the same records.
+KEY = "Schlüssel€".encode("cp1252")
+ACCOUNTS = [("Web", "anna", "pässwörd€"), ("", "", ""), ("Bank", "jürgen", "Œuvre–2")]
+BOOKMARKS = [("https://example.org/ü", "News")]
+NOTES = [("Café at 10", "12/12/2026"), ("Rückruf", "01/01/2027")]
+
+
+def plain_lines():
+    enc = lambda t: t.encode("cp1252")
+    lines = [MARKERS[0]]
+    lines += [enc(a) + SEP + enc(b) + SEP + enc(c) + SEP for a, b, c in ACCOUNTS]
+    lines += [MARKERS[1]]
+    lines += [enc(a) + SEP + enc(b) + SUFFIX for a, b in BOOKMARKS]
+    lines += [MARKERS[2]]
+    lines += [enc(a) + SEP + enc(b) + SUFFIX for a, b in NOTES]
+    return lines
+
+
+def stored_lines(lines, key):
+    cipher = KeyedFromText(key)
+    return [base64.b64encode(cipher.cfb8(line)) if len(line) > 3 else line for line in lines]
+
+
+def write(name, data):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    check_blowfish()
+    stored = stored_lines(plain_lines(), KEY)
+    write("example.KVF", b"".join(line + b"\r\n" for line in stored))
+    write("example_lf.KVF", b"".join(line + b"\n" for line in stored))
+    write("example_cr.KVF", b"\r".join(stored))  # and no ending after the last line
+    write("plain.KVF", b"".join(line + b"\r\n" for line in plain_lines()))
+    write("empty.KVF", b"".join(line + b"\r\n" for line in stored_lines(list(MARKERS), b"")))
+
+    # One Base64 character of line 3 (the third account, just before the bookmarks marker) altered
+    # near its end, so the damage runs on into the marker line.
+    damaged = list(stored)
+    line = bytearray(damaged[3])
+    pos = len(line) - 5
+    line[pos] = ord("A") if line[pos] != ord("A") else ord("B")
+    damaged[3] = bytes(line)
+    write("damaged.KVF", b"".join(line + b"\r\n" for line in damaged))
+
+    # The container: CBC over a file of one full 8192-byte chunk and a tail ending in a partial block.
+    plain = bytes((i * 131 + (i >> 8) * 7) & 255 for i in range(8192 + 13))
+    write("container.plain", plain)
+    write("container.encrypted", KeyedFromText(KEY).cbc_encrypt(plain))
+
+
+if __name__ == "__main__":
+    main()
