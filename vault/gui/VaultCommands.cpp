@@ -1,6 +1,7 @@
 #include "vault/gui/VaultCommands.h"
 
 #include "vault/Cp1252.h"
+#include "vault/Wipe.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,21 +28,6 @@ const QString kListSaved = QStringLiteral("List Saved");
 const QString kListLoaded = QStringLiteral("List Loaded");
 const QString kInvalidKey = QStringLiteral("Invalid Key");
 
-void ZeroBytes(std::span<char> bytes)
-{
-    volatile char* p = bytes.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        p[i] = 0;
-    }
-}
-
-// A string's whole buffer, including what a move or a shrink left behind it.
-void ZeroString(std::string& s)
-{
-    s.resize(s.capacity());
-    ZeroBytes(s);
-}
-
 QString Hex(char32_t c)
 {
     return QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
@@ -57,7 +42,7 @@ public:
         QByteArray utf8 = text.toUtf8();
         char32_t bad = 0;
         auto converted = Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &bad);
-        ZeroBytes(std::span<char>(utf8.data(), static_cast<std::size_t>(utf8.size())));
+        WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
         if (!converted) {
             throw VaultError(QStringLiteral("The key holds the character \"%1\" (U+%2), which a vault key cannot "
                                             "hold. Choose a key of Windows-1252 characters.")
@@ -65,11 +50,11 @@ public:
                                  .toStdString());
         }
         m_bytes = std::move(*converted);
-        ZeroString(*converted);
+        WipeString(*converted);
     }
     KeyBytes(const KeyBytes&) = delete;
     KeyBytes& operator=(const KeyBytes&) = delete;
-    ~KeyBytes() { ZeroString(m_bytes); }
+    ~KeyBytes() { WipeString(m_bytes); }
 
     std::string_view View() const { return m_bytes; }
 
