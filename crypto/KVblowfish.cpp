@@ -1,0 +1,201 @@
+#include "crypto/KVblowfish.h"
+
+#include "crypto/KVblowfishtables.h"
+#include "crypto/KVwipe.h"
+
+#include <algorithm>
+
+namespace {
+
+inline std::uint32_t LoadBE32(const std::uint8_t* p) noexcept
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept
+{
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+// The round function on raw table pointers, so the compiler keeps them and the halves in registers.
+inline std::uint32_t F(const std::uint32_t* s, std::uint32_t x) noexcept
+{
+    return ((s[x >> 24] + s[256 + ((x >> 16) & 0xFF)]) ^ s[512 + ((x >> 8) & 0xFF)]) + s[768 + (x & 0xFF)];
+}
+
+struct KnownAnswer
+{
+    TKV_block64 key;
+    TKV_block64 plain;
+    TKV_block64 cipher;
+};
+
+// Two vectors of the published Blowfish test set (64-bit keys).
+constexpr KnownAnswer kVectors[] = {
+    {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0x4E, 0xF9, 0x97, 0x45, 0x61, 0x98, 0xDD, 0x78}},
+    {{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF},
+     {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11},
+     {0x61, 0xF9, 0xC3, 0x80, 0x22, 0x81, 0xB0, 0x96}},
+};
+
+} // namespace
+
+TKV_blowfish::TKV_blowfish()
+{
+    TKV_blowfish::Wipe();
+}
+
+TKV_blowfish::~TKV_blowfish()
+{
+    TKV_blowfish::Wipe();
+}
+
+const TKV_cipherinfo& TKV_blowfish::Info() const noexcept
+{
+    static constexpr TKV_cipherinfo info{Id, Algorithm, MaxKeySize, BlockSize};
+    return info;
+}
+
+bool TKV_blowfish::CheckVectors()
+{
+    TKV_blowfish cipher;
+    bool ok = true;
+    for (const KnownAnswer& v : kVectors) {
+        TKV_block64 block;
+        cipher.InitKey(v.key, 64);
+        cipher.EncryptBlock(v.plain, block);
+        ok = ok && block == v.cipher;
+        cipher.ResetChain();
+        cipher.DecryptBlock(block, block);
+        ok = ok && block == v.plain;
+        cipher.Wipe();
+    }
+    return ok;
+}
+
+void TKV_blowfish::Wipe() noexcept
+{
+    KV_SecureFill(std::span<std::uint32_t>(m_sbox), 0xFFFFFFFFu);
+    KV_SecureFill(std::span<std::uint32_t>(m_parray), 0xFFFFFFFFu);
+    TKV_blockcipher64::Wipe();
+}
+
+void TKV_blowfish::EncryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept
+{
+    const std::uint32_t* s = m_sbox.data();
+    const std::uint32_t* p = m_parray.data();
+    std::uint32_t l = left ^ p[0];
+    std::uint32_t r = right;
+    // Two rounds per line, the swap folded into the alternation of l and r.
+    r ^= F(s, l) ^ p[1];
+    l ^= F(s, r) ^ p[2];
+    r ^= F(s, l) ^ p[3];
+    l ^= F(s, r) ^ p[4];
+    r ^= F(s, l) ^ p[5];
+    l ^= F(s, r) ^ p[6];
+    r ^= F(s, l) ^ p[7];
+    l ^= F(s, r) ^ p[8];
+    r ^= F(s, l) ^ p[9];
+    l ^= F(s, r) ^ p[10];
+    r ^= F(s, l) ^ p[11];
+    l ^= F(s, r) ^ p[12];
+    r ^= F(s, l) ^ p[13];
+    l ^= F(s, r) ^ p[14];
+    r ^= F(s, l) ^ p[15];
+    l ^= F(s, r) ^ p[16];
+    left = r ^ p[17];
+    right = l;
+}
+
+void TKV_blowfish::DecryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept
+{
+    const std::uint32_t* s = m_sbox.data();
+    const std::uint32_t* p = m_parray.data();
+    std::uint32_t l = left ^ p[17];
+    std::uint32_t r = right;
+    r ^= F(s, l) ^ p[16];
+    l ^= F(s, r) ^ p[15];
+    r ^= F(s, l) ^ p[14];
+    l ^= F(s, r) ^ p[13];
+    r ^= F(s, l) ^ p[12];
+    l ^= F(s, r) ^ p[11];
+    r ^= F(s, l) ^ p[10];
+    l ^= F(s, r) ^ p[9];
+    r ^= F(s, l) ^ p[8];
+    l ^= F(s, r) ^ p[7];
+    r ^= F(s, l) ^ p[6];
+    l ^= F(s, r) ^ p[5];
+    r ^= F(s, l) ^ p[4];
+    l ^= F(s, r) ^ p[3];
+    r ^= F(s, l) ^ p[2];
+    l ^= F(s, r) ^ p[1];
+    left = r ^ p[0];
+    right = l;
+}
+
+void TKV_blowfish::EncryptBlock(std::span<const std::uint8_t, 8> in, std::span<std::uint8_t, 8> out) const
+{
+    CheckInitialized();
+    std::uint32_t l = LoadBE32(in.data());
+    std::uint32_t r = LoadBE32(in.data() + 4);
+    EncryptHalves(l, r);
+    StoreBE32(out.data(), l);
+    StoreBE32(out.data() + 4, r);
+}
+
+void TKV_blowfish::DecryptBlock(std::span<const std::uint8_t, 8> in, std::span<std::uint8_t, 8> out) const
+{
+    CheckInitialized();
+    std::uint32_t l = LoadBE32(in.data());
+    std::uint32_t r = LoadBE32(in.data() + 4);
+    DecryptHalves(l, r);
+    StoreBE32(out.data(), l);
+    StoreBE32(out.data() + 4, r);
+}
+
+std::uint64_t TKV_blowfish::EncryptWord(std::uint64_t block) const noexcept
+{
+    auto l = static_cast<std::uint32_t>(block >> 32);
+    auto r = static_cast<std::uint32_t>(block);
+    EncryptHalves(l, r);
+    return (std::uint64_t{l} << 32) | r;
+}
+
+std::uint64_t TKV_blowfish::DecryptWord(std::uint64_t block) const noexcept
+{
+    auto l = static_cast<std::uint32_t>(block >> 32);
+    auto r = static_cast<std::uint32_t>(block);
+    DecryptHalves(l, r);
+    return (std::uint64_t{l} << 32) | r;
+}
+
+void TKV_blowfish::ExpandKey(std::span<const std::uint8_t> key, std::uint32_t keySizeBits)
+{
+    // Only whole bytes key the cipher; the size check guarantees at least one.
+    const std::size_t n = keySizeBits / 8;
+    for (std::size_t b = 0; b < 4; ++b) {
+        std::copy(KV_BlowfishInitialS[b].begin(), KV_BlowfishInitialS[b].end(), m_sbox.begin() + 256 * b);
+    }
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < 18; ++i) {
+        const std::uint32_t word = (std::uint32_t{key[j]} << 24) | (std::uint32_t{key[(j + 1) % n]} << 16) |
+                                   (std::uint32_t{key[(j + 2) % n]} << 8) | key[(j + 3) % n];
+        m_parray[i] = KV_BlowfishInitialP[i] ^ word;
+        j = (j + 4) % n;
+    }
+    std::uint32_t l = 0;
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < 18; i += 2) {
+        EncryptHalves(l, r);
+        m_parray[i] = l;
+        m_parray[i + 1] = r;
+    }
+    for (std::size_t i = 0; i < 1024; i += 2) {
+        EncryptHalves(l, r);
+        m_sbox[i] = l;
+        m_sbox[i + 1] = r;
+    }
+}
