@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# A private X session for the end-to-end tests: Xvfb on a free display with openbox as the window manager.
+#   xvfb-session.sh start STATE   start both, write DISPLAY and the pids to STATE
+#   xvfb-session.sh stop STATE    stop the processes named in STATE
+# Xvfb picks the display number itself (-displayfd), so parallel sessions never race for one.
+set -euo pipefail
+
+die() { echo "xvfb-session: $*" >&2; exit 1; }
+
+[ $# -eq 2 ] || die "usage: $0 start|stop STATE"
+cmd=$1
+state=$2
+
+stop_session() {
+    [ -f "$state" ] || return 0
+    # shellcheck disable=SC1090
+    . "$state"
+    for pid in ${WM_PID:-} ${XVFB_PID:-}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in ${WM_PID:-} ${XVFB_PID:-}; do
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    rm -f "$state"
+}
+
+case "$cmd" in
+start)
+    for tool in Xvfb openbox xprop; do
+        command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh installs it)"
+    done
+    stop_session
+    mkdir -p "$(dirname "$state")"
+    logdir=$(dirname "$state")
+    fdfile=$(mktemp)
+    # -nolisten tcp: local sockets only. -noreset: the server outlives its last client between tests.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fdfile" \
+        >"$logdir/xvfb.log" 2>&1 </dev/null &
+    xvfb_pid=$!
+    display=""
+    for _ in $(seq 100); do
+        display=$(tr -d '[:space:]' <"$fdfile")
+        [ -n "$display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { rm -f "$fdfile"; die "Xvfb exited: $(tail -5 "$logdir/xvfb.log")"; }
+        sleep 0.1
+    done
+    rm -f "$fdfile"
+    [ -n "$display" ] || { kill "$xvfb_pid"; die "Xvfb reported no display within 10 s"; }
+    export DISPLAY=":$display"
+    # A home of its own, so openbox neither reads nor writes the user's settings.
+    wmhome="$logdir/openbox-home"
+    mkdir -p "$wmhome"
+    HOME="$wmhome" XDG_CONFIG_HOME="$wmhome/.config" XDG_CACHE_HOME="$wmhome/.cache" \
+        setsid openbox --sm-disable >"$logdir/openbox.log" 2>&1 </dev/null &
+    wm_pid=$!
+    printf 'DISPLAY=%s\nXVFB_PID=%s\nWM_PID=%s\n' "$DISPLAY" "$xvfb_pid" "$wm_pid" >"$state"
+    # Ready once the window manager announces itself on the root window.
+    for _ in $(seq 100); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+            echo "X session on $DISPLAY (Xvfb $xvfb_pid, openbox $wm_pid)"
+            exit 0
+        fi
+        kill -0 "$wm_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    stop_session
+    die "openbox did not start: $(tail -5 "$logdir/openbox.log")"
+    ;;
+stop)
+    stop_session
+    ;;
+*)
+    die "usage: $0 start|stop STATE"
+    ;;
+esac
