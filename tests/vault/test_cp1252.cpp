@@ -1,0 +1,101 @@
+#include "vault/Cp1252.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kvf::vault;
+
+namespace {
+
+struct Pair
+{
+    const char* utf8;
+    const char* cp1252;
+};
+
+// The letters that differ from Latin-1 (0x80-0x9F) are where a wrong table shows.
+const Pair kPairs[] = {
+    {"", ""},
+    {"plain ASCII 123", "plain ASCII 123"},
+    {"Schl\xC3\xBC"
+     "ssel",
+     "Schl\xFCssel"},
+    {"\xE2\x82\xAC", "\x80"},         // euro sign
+    {"\xE2\x80\x9A", "\x82"},         // single low-9 quotation mark
+    {"\xC5\x92uvre", "\x8Cuvre"},     // OE ligature
+    {"\xE2\x80\x93", "\x96"},         // en dash
+    {"\xC5\xB8", "\x9F"},             // Y with diaeresis
+    {"\xC3\xBF", "\xFF"},             // y with diaeresis (Latin-1 half)
+    {"\xC2\xA0\xC2\xB5", "\xA0\xB5"}, // no-break space, micro sign
+    {"\xC2\x81\xC2\x9D", "\x81\x9D"}, // bytes the code page leaves undefined
+};
+
+TEST(Cp1252, ConvertsBothWays)
+{
+    for (const auto& p : kPairs) {
+        SCOPED_TRACE(p.cp1252);
+        EXPECT_EQ(Cp1252ToUtf8(p.cp1252), p.utf8);
+        const auto back = Utf8ToCp1252(p.utf8);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, p.cp1252);
+    }
+}
+
+TEST(Cp1252, EveryByteSurvivesARoundTrip)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    const auto back = Utf8ToCp1252(Cp1252ToUtf8(all));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, all);
+}
+
+TEST(Cp1252, RefusesWhatItCannotHoldAndNamesIt)
+{
+    const struct
+    {
+        const char* utf8;
+        char32_t bad;
+    } cases[] = {
+        {"\xC2\x80", 0x80},               // the C1 control U+0080 (0x80 is the euro sign here)
+        {"ok \xE4\xB8\xAD", 0x4E2D},      // a CJK letter after valid text
+        {"\xF0\x9F\x94\x91", 0x1F511},    // outside the BMP
+        {"\xC4\x80", 0x100},              // first letter past Latin-1
+        {"\xC0\xAF", 0xFFFD},             // overlong
+        {"\xED\xA0\x80", 0xFFFD},         // surrogate
+        {"\xE2\x82", 0xFFFD},             // truncated at the end
+        {"\x80", 0xFFFD},                 // lone continuation byte
+        {"\xF8\x88\x80\x80\x80", 0xFFFD}, // five-byte form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        char32_t bad = 0;
+        EXPECT_FALSE(Utf8ToCp1252(c.utf8, &bad).has_value());
+        EXPECT_EQ(bad, c.bad);
+    }
+}
+
+TEST(Cp1252, FindsWhatAVaultFieldCannotHold)
+{
+    const struct
+    {
+        const char* utf8;
+        std::optional<char32_t> bad;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC", std::nullopt},
+        {"", std::nullopt},
+        {"10 \xC2\xB5m", 0xB5}, // the field separator
+        {"two\nlines", U'\n'},
+        {"cr\r", U'\r'},
+        {"\xE4\xB8\xAD", 0x4E2D},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(FindUnstorable(c.utf8), c.bad);
+    }
+}
+
+} // namespace

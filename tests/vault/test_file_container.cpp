@@ -1,0 +1,103 @@
+#include "TempDir.h"
+#include "tools/FileContainer.h"
+
+#include <gtest/gtest.h>
+
+using namespace kvf::tools;
+using kvf::test::DataFile;
+using kvf::test::ReadAll;
+using kvf::test::TempDir;
+using kvf::test::WriteAll;
+
+namespace {
+
+const std::string kKey = "Schl\xFCssel\x80";
+
+TEST(FileContainer, MatchesAnIndependentImplementationBothWays)
+{
+    TempDir dir;
+    EXPECT_EQ(EncryptFile(DataFile("container.plain"), dir / "enc", kKey), 8205u);
+    EXPECT_EQ(ReadAll(dir / "enc"), ReadAll(DataFile("container.encrypted")));
+    EXPECT_EQ(DecryptFile(DataFile("container.encrypted"), dir / "dec", kKey), 8205u);
+    EXPECT_EQ(ReadAll(dir / "dec"), ReadAll(DataFile("container.plain")));
+}
+
+TEST(FileContainer, RoundTripsKeepingTheLength)
+{
+    TempDir dir;
+    // Around the block size, the 8192-byte chunk and the 256 KiB I/O buffer.
+    for (std::size_t size : {0u, 1u, 7u, 8u, 9u, 8191u, 8192u, 8193u, 262144u, 262151u, 600001u}) {
+        SCOPED_TRACE(size);
+        std::string data(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            data[i] = static_cast<char>((i * 7919) >> 3);
+        }
+        WriteAll(dir / "src", data);
+        EncryptFile(dir / "src", dir / "enc", "");
+        const std::string enc = ReadAll(dir / "enc");
+        EXPECT_EQ(enc.size(), size);
+        if (size >= 8) {
+            EXPECT_NE(enc, data);
+        }
+        DecryptFile(dir / "enc", dir / "dec", "");
+        EXPECT_EQ(ReadAll(dir / "dec"), data);
+    }
+}
+
+TEST(FileContainer, RefusesToOverwriteItsOwnSource)
+{
+    TempDir dir;
+    const std::string original = ReadAll(DataFile("container.plain"));
+    WriteAll(dir / "f", original);
+    std::filesystem::create_hard_link(dir / "f", dir / "hard");
+    std::filesystem::create_symlink("f", dir / "soft");
+    for (const char* dest : {"f", "hard", "soft", "./f"}) {
+        SCOPED_TRACE(dest);
+        EXPECT_THROW(EncryptFile(dir / "f", dir / dest, kKey), ContainerError);
+        EXPECT_THROW(DecryptFile(dir / dest, dir / "f", kKey), ContainerError);
+        EXPECT_EQ(ReadAll(dir / "f"), original);
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f", "hard", "soft"}));
+}
+
+TEST(FileContainer, FailureLeavesNothingNewAndKeepsAnOldDestination)
+{
+    TempDir dir;
+    WriteAll(dir / "src", "source bytes");
+    WriteAll(dir / "old", "previous result");
+    std::filesystem::create_directory(dir / "folder");
+    const struct
+    {
+        std::filesystem::path source, destination;
+        std::string message;
+    } cases[] = {
+        {dir / "none", dir / "old", "Cannot open file \"" + (dir / "none").string() + "\". No such file or directory"},
+        {dir / "folder", dir / "old", "Cannot open file \"" + (dir / "folder").string() + "\". Is a directory"},
+        {dir / "src", dir / "gone" / "x",
+         "Cannot create file \"" + (dir / "gone" / "x").string() + "\". No such file or directory"},
+        {dir / "src", dir / "folder", "Cannot create file \"" + (dir / "folder").string() + "\". Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            EncryptFile(c.source, c.destination, kKey);
+            ADD_FAILURE() << "no error";
+        } catch (const ContainerError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    EXPECT_EQ(ReadAll(dir / "old"), "previous result");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "old", "src"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
+TEST(FileContainer, ReplacesAnExistingDestinationOnSuccess)
+{
+    TempDir dir;
+    WriteAll(dir / "dest", std::string(100000, 'z')); // longer than the result: nothing of it may remain
+    EncryptFile(DataFile("container.plain"), dir / "dest", kKey);
+    EXPECT_EQ(ReadAll(dir / "dest"), ReadAll(DataFile("container.encrypted")));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"dest"});
+}
+
+} // namespace

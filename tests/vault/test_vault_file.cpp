@@ -1,0 +1,245 @@
+#include "TempDir.h"
+#include "vault/VaultFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace kvf::vault;
+using kvf::test::DataFile;
+using kvf::test::ReadAll;
+using kvf::test::TempDir;
+using kvf::test::WriteAll;
+
+namespace {
+
+// The records and key of the fixtures (Windows-1252), as make_fixtures.py writes them.
+const std::string kKey = "Schl\xFCssel\x80";
+
+Records FixtureRecords()
+{
+    Records r;
+    r.accounts = {{"Web", "anna", "p\xE4ssw\xF6rd\x80"},
+                  {"", "", ""},
+                  {"Bank", "j\xFCrgen",
+                   "\x8Cuvre\x96"
+                   "2"}};
+    r.bookmarks = {{"https://example.org/\xFC", "News"}};
+    r.notes = {{"Caf\xE9 at 10", "12/12/2026"},
+               {"R\xFC"
+                "ckruf",
+                "01/01/2027"}};
+    return r;
+}
+
+TEST(VaultFile, LoadsAVaultWrittenElsewhereWhateverItsLineEndings)
+{
+    for (const char* name : {"example.KVF", "example_lf.KVF", "example_cr.KVF"}) {
+        SCOPED_TRACE(name);
+        const auto result = LoadVault(DataFile(name), kKey);
+        EXPECT_TRUE(result.markerFound);
+        EXPECT_EQ(result.records, FixtureRecords());
+    }
+}
+
+TEST(VaultFile, SavesTheSameBytesAsAnIndependentImplementation)
+{
+    TempDir dir;
+    Lines memo;
+    SaveVault(dir / "v.KVF", FixtureRecords(), kKey, &memo);
+    EXPECT_EQ(ReadAll(dir / "v.KVF"), ReadAll(DataFile("example.KVF")));
+    EXPECT_EQ(memo, SplitLines(ReadAll(DataFile("example.KVF"))));
+    EXPECT_EQ(memo[2], "\xB5\xB5\xB5"); // the all-empty account is too short to encrypt
+
+    SaveVault(dir / "empty.KVF", {}, "");
+    const std::string empty = ReadAll(dir / "empty.KVF");
+    EXPECT_EQ(empty, ReadAll(DataFile("empty.KVF")));
+    EXPECT_EQ(empty.size(), 3u * (12 + 2)); // three markers of 9 bytes, 12 Base64 characters each
+}
+
+TEST(VaultFile, KeyDecidesWhetherTheMarkersAreFound)
+{
+    const struct
+    {
+        const char* file;
+        std::optional<std::string> key;
+        bool loads;
+    } cases[] = {
+        {"example.KVF", "Schl\xFCssel", false}, // one character short
+        {"example.KVF", "", false},
+        {"example.KVF", std::nullopt, false}, // prompt cancelled on an encrypted vault
+        {"plain.KVF", std::nullopt, true},    // saved without a key, loaded the same way
+        {"plain.KVF", kKey, false},
+        {"empty.KVF", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.key ? " key " + *c.key : " no key"));
+        const auto key = c.key ? std::optional<std::string_view>(*c.key) : std::nullopt;
+        const auto result = LoadVault(DataFile(c.file), key);
+        EXPECT_EQ(result.markerFound, c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(result.records, Records{});
+        } else if (std::string(c.file) == "plain.KVF") {
+            EXPECT_EQ(result.records, FixtureRecords());
+        }
+    }
+}
+
+TEST(VaultFile, DamageGarblesOneLineAndTheStartOfTheNext)
+{
+    Lines good = ReadLines(DataFile("example.KVF"));
+    Lines bad = ReadLines(DataFile("damaged.KVF"));
+    ASSERT_EQ(good.size(), bad.size());
+    DecryptLines(good, kKey);
+    DecryptLines(bad, kKey);
+    const std::size_t damaged = 3; // the third account; the bookmarks marker follows it
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == damaged) {
+            EXPECT_NE(bad[i], good[i]);
+            EXPECT_EQ(bad[i].substr(0, 12), good[i].substr(0, 12)); // before the altered byte
+        } else if (i == damaged + 1) {
+            EXPECT_NE(bad[i].substr(0, 8), good[i].substr(0, 8));
+            EXPECT_EQ(bad[i].substr(8), good[i].substr(8));
+        } else {
+            EXPECT_EQ(bad[i], good[i]);
+        }
+    }
+}
+
+TEST(VaultFile, RoundTripsEveryStorableByteUnderAnyKey)
+{
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != 0xB5 && b != '\r' && b != '\n') {
+            bytes += static_cast<char>(b);
+        }
+    }
+    bytes += std::string(1, '\0');
+    Records r;
+    r.accounts = {{bytes, "", bytes.substr(100)}, {"", "", ""}, {"a", "", ""}};
+    r.bookmarks = {{"", ""}, {bytes.substr(0, 5), bytes}};
+    r.notes = {{bytes.substr(7, 3), "x"}};
+    TempDir dir;
+    for (const std::string& key : {std::string(), std::string("k"), kKey, std::string(300, '\xE9')}) {
+        SaveVault(dir / "v.KVF", r, key);
+        const auto result = LoadVault(dir / "v.KVF", key);
+        EXPECT_TRUE(result.markerFound);
+        EXPECT_EQ(result.records, r);
+    }
+}
+
+TEST(VaultFile, SaveReplacesTheOldVaultAndLeavesNothingElse)
+{
+    TempDir dir;
+    WriteAll(dir / "v.KVF", "old vault");
+    ::chmod((dir / "v.KVF").c_str(), 0640);
+    SaveVault(dir / "v.KVF", FixtureRecords(), kKey);
+    EXPECT_EQ(ReadAll(dir / "v.KVF"), ReadAll(DataFile("example.KVF")));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"v.KVF"});
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((dir / "v.KVF").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // an existing vault keeps its permissions
+
+    SaveVault(dir / "new.KVF", {}, "");
+    ASSERT_EQ(::stat((dir / "new.KVF").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // a new one is private
+}
+
+TEST(VaultFile, SaveThroughASymbolicLinkUpdatesTheFileItNames)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    WriteAll(dir / "real" / "v.KVF", "old");
+    std::filesystem::create_symlink("real/v.KVF", dir / "link.KVF");
+    SaveVault(dir / "link.KVF", FixtureRecords(), kKey);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.KVF"));
+    EXPECT_EQ(ReadAll(dir / "real" / "v.KVF"), ReadAll(DataFile("example.KVF")));
+}
+
+TEST(VaultFile, FailedSaveKeepsTheOldVaultAndReportsWhy)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.KVF");
+    const struct
+    {
+        std::filesystem::path target;
+        const char* reason;
+    } cases[] = {
+        {dir / "missing" / "v.KVF", "No such file or directory"},
+        {dir / "folder.KVF", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        Lines memo;
+        try {
+            SaveVault(c.target, FixtureRecords(), kKey, &memo);
+            ADD_FAILURE() << "no error";
+        } catch (const VaultError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + c.target.string() + "\". " + c.reason);
+        }
+        EXPECT_EQ(memo, SplitLines(ReadAll(DataFile("example.KVF")))); // the encrypted lines
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"folder.KVF"});
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.KVF"));
+}
+
+// A write that fails half-way (here: the file size limit) leaves the old vault whole.
+TEST(VaultFile, WriteFailingMidwayLeavesTheOldVault)
+{
+    TempDir dir;
+    const auto target = dir / "v.KVF";
+    const std::string old = ReadAll(DataFile("example.KVF"));
+    WriteAll(target, old);
+    EXPECT_EXIT(
+        {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                WriteFileAtomic(target, std::string(100000, 'x'));
+            } catch (const VaultError& e) {
+                const bool named =
+                    std::string(e.what()) == "Cannot create file \"" + target.string() + "\". File too large";
+                std::exit(named && ReadAll(target) == old && dir.Entries().size() == 1 ? 0 : 2);
+            }
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(VaultFile, UnreadableFileIsReported)
+{
+    TempDir dir;
+    const struct
+    {
+        std::filesystem::path path;
+        const char* reason;
+    } cases[] = {
+        {dir / "none.KVF", "No such file or directory"},
+        {dir.Path(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            LoadVault(c.path, kKey);
+            ADD_FAILURE() << "no error for " << c.path;
+        } catch (const VaultError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.path.string() + "\". " + c.reason);
+        }
+    }
+}
+
+TEST(VaultFile, LoadKeepsTheLinesItParsed)
+{
+    Lines memo;
+    LoadVault(DataFile("example.KVF"), kKey, &memo);
+    EXPECT_EQ(memo, BuildPlainLines(FixtureRecords()));
+    LoadVault(DataFile("example.KVF"), std::nullopt, &memo);
+    EXPECT_EQ(memo, SplitLines(ReadAll(DataFile("example.KVF"))));
+}
+
+} // namespace
