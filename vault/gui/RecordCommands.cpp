@@ -1,1 +1,213 @@
 #include "vault/gui/RecordCommands.h"
+
+#include "vault/Cp1252.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <utility>
+
+namespace kvf::vault {
+namespace {
+
+const QString kAddCaption = QStringLiteral("KVF v0.3");
+const QString kEditCaption = QStringLiteral("Edit Username");
+const QString kDefaultNoteDate = QStringLiteral("09/03/2015");
+const QString kUrlScheme = QStringLiteral("http://");
+
+// The first selected row in list order, or none.
+QTreeWidgetItem* SelectedRow(QTreeWidget* list)
+{
+    QTreeWidgetItem* first = nullptr;
+    int firstIndex = -1;
+    for (QTreeWidgetItem* item : list->selectedItems()) {
+        const int index = list->indexOfTopLevelItem(item);
+        if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
+            first = item;
+            firstIndex = index;
+        }
+    }
+    return first;
+}
+
+void AppendRow(QTreeWidget* list, const QStringList& columns)
+{
+    list->addTopLevelItem(new QTreeWidgetItem(columns));
+}
+
+void RemoveSelected(QTreeWidget* list)
+{
+    if (QTreeWidgetItem* row = SelectedRow(list)) {
+        delete row;
+    }
+}
+
+// Lengths count characters, not UTF-16 units, as the vault's single-byte text does.
+qsizetype CharacterCount(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
+} // namespace
+
+RecordCommands::RecordCommands(Context context) : m_ctx(std::move(context)) {}
+
+QString RecordCommands::UnstorableMessage(char32_t character)
+{
+    static const QString kNothingChanged = QStringLiteral(" Nothing was changed.");
+    if (character == U'\r' || character == U'\n') {
+        return QStringLiteral("A line break cannot be stored in a vault: every record is one line of the vault "
+                              "file.") +
+               kNothingChanged;
+    }
+    const QString shown = QString::fromUcs4(&character, 1);
+    if (character == U'\u00B5') {
+        return QStringLiteral("The character \"%1\" cannot be stored in a vault: it separates the fields of a "
+                              "record in the vault file.")
+                   .arg(shown) +
+               kNothingChanged;
+    }
+    const QString code = QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0');
+    return QStringLiteral("The character \"%1\" (U+%2) cannot be stored in a vault: a vault holds only "
+                          "Windows-1252 text.")
+               .arg(shown, code) +
+           kNothingChanged;
+}
+
+bool RecordCommands::Storable(const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        if (const auto bad = FindUnstorable(field.toStdString())) {
+            m_ctx.messages->Show(UnstorableMessage(*bad), QStringLiteral("ERROR"), platform::MessageIcon::Error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void RecordCommands::AddAccount()
+{
+    const QString type =
+        m_ctx.prompter->PromptWithDefault(QStringLiteral("Account Type"), QStringLiteral("Enter The account Type"), {});
+    const QString user =
+        m_ctx.prompter->PromptWithDefault(QStringLiteral("UserName"), QStringLiteral("Enter The Username"), {});
+    const QString password =
+        m_ctx.prompter->PromptWithDefault(QStringLiteral("Password"), QStringLiteral("Enter The Password"), {});
+    if (Storable({type, user, password})) {
+        AppendRow(m_ctx.accounts, {type, user, password});
+    }
+}
+
+void RecordCommands::DeleteAccount()
+{
+    RemoveSelected(m_ctx.accounts);
+}
+
+void RecordCommands::EditAccount()
+{
+    QTreeWidgetItem* row = SelectedRow(m_ctx.accounts);
+    if (!row) {
+        return;
+    }
+    const QString user =
+        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Username and Press ok"), row->text(1));
+    const QString password =
+        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Password and Press ok"), row->text(2));
+    if (Storable({user, password})) {
+        row->setText(1, user);
+        row->setText(2, password);
+    }
+}
+
+void RecordCommands::AddBookmark()
+{
+    QString url =
+        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter The Url you would like to Save"), {});
+    const QString category =
+        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter The URL Category"), {});
+    if (CharacterCount(url) <= 1) {
+        return;
+    }
+    if (url.left(kUrlScheme.size()).compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
+        url.prepend(kUrlScheme);
+    }
+    if (Storable({url, category})) {
+        AppendRow(m_ctx.bookmarks, {url, category});
+    }
+}
+
+void RecordCommands::RemoveBookmark()
+{
+    RemoveSelected(m_ctx.bookmarks);
+}
+
+void RecordCommands::EditBookmark()
+{
+    QTreeWidgetItem* row = SelectedRow(m_ctx.bookmarks);
+    if (!row) {
+        return;
+    }
+    const QString url =
+        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the URL and Press ok"), row->text(0));
+    const QString category =
+        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Category and Press ok"), row->text(1));
+    if (Storable({url, category})) {
+        row->setText(0, url);
+        row->setText(1, category);
+    }
+}
+
+void RecordCommands::VisitBookmark()
+{
+    if (QTreeWidgetItem* row = SelectedRow(m_ctx.bookmarks)) {
+        m_ctx.shell->Open(row->text(0));
+    }
+}
+
+void RecordCommands::AddNote()
+{
+    const QString note =
+        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter Your Note / Date / Memo"), {});
+    const QString date = m_ctx.prompter->PromptWithDefault(
+        kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"), kDefaultNoteDate);
+    if (CharacterCount(note) <= 1) {
+        return;
+    }
+    if (Storable({note, date})) {
+        AppendRow(m_ctx.notes, {note, date});
+    }
+}
+
+void RecordCommands::RemoveNote()
+{
+    RemoveSelected(m_ctx.notes);
+}
+
+void RecordCommands::EditNote()
+{
+    QTreeWidgetItem* row = SelectedRow(m_ctx.notes);
+    if (!row) {
+        return;
+    }
+    const QString note =
+        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Note and Press ok"), row->text(0));
+    const QString date =
+        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Date and Press ok"), row->text(1));
+    if (Storable({note, date})) {
+        row->setText(0, note);
+        row->setText(1, date);
+    }
+}
+
+void RecordCommands::ShowDueNotes()
+{
+    const QString today = m_ctx.today().toString(QStringLiteral("dd/MM/yyyy")).trimmed();
+    for (int i = 0; i < m_ctx.notes->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_ctx.notes->topLevelItem(i);
+        if (row->text(1) == today) {
+            m_ctx.showPopup(today, row->text(0));
+        }
+    }
+}
+
+} // namespace kvf::vault

@@ -1,0 +1,504 @@
+#include "app/Form1.h"
+
+#include "app/NotePopup.h"
+#include "ui_Form1.h"
+#include "vault/gui/RecordCommands.h"
+#include "vault/gui/VaultCommands.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <chrono>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace kvf::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kInstanceLockName = QStringLiteral("KVFKVF");
+constexpr auto kInstanceLockWait = 100ms;
+constexpr auto kStartPause = 1000ms;
+const QString kPasswordsHidden = QStringLiteral("hide");
+const QString kPasswordsShown = QStringLiteral("123");
+constexpr int kPasswordColumn = 2;
+constexpr int kPasswordShownWidth = 160;
+constexpr int kPasswordHiddenWidth = 1;
+
+// Report-style lists draw grid lines between cells.
+class GridLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+struct ListLayout
+{
+    QTreeWidget* list;
+    std::vector<int> widths;
+};
+
+} // namespace
+
+Form1::Form1(platform::Services services, Prompter* prompter, QStringList arguments, QString programFolder,
+             QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::Form1>()), m_services(std::move(services)), m_prompter(prompter),
+      m_arguments(std::move(arguments)), m_programFolder(std::move(programFolder))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    SetUpLists();
+    SetUpStatusBar();
+    SetUpTimers();
+
+    m_vaultCommands = std::make_unique<vault::VaultCommands>(vault::VaultCommands::Context{
+        .accounts = ui->ListView1,
+        .bookmarks = ui->ListView3,
+        .notes = ui->ListView4,
+        .prompter = m_prompter,
+        .dialogs = m_services.fileDialogs.get(),
+        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
+        .showDueNotes = [this] { m_recordCommands->ShowDueNotes(); },
+        .keyboardKey = [this] { return KeyboardEntryText(); },
+    });
+    m_recordCommands = std::make_unique<vault::RecordCommands>(vault::RecordCommands::Context{
+        .accounts = ui->ListView1,
+        .bookmarks = ui->ListView3,
+        .notes = ui->ListView4,
+        .prompter = m_prompter,
+        .shell = m_services.shell.get(),
+        .messages = m_services.messages.get(),
+        .showPopup = [this](const QString& title, const QString& text) { ShowPopup(title, text); },
+    });
+
+    BindHandlers();
+
+    // The menu bar sits above the client area, as on the desktop the layout was drawn for.
+    setFixedSize(kClientWidth, ui->MainMenu1->sizeHint().height() + kClientHeight);
+    move(361, 140);
+}
+
+Form1::~Form1() = default;
+
+void Form1::SetUpLists()
+{
+    const ListLayout layouts[] = {
+        {ui->ListView1, {100, 194, kPasswordHiddenWidth}},
+        {ui->ListView3, {210, 83}},
+        {ui->ListView4, {200, 95}},
+        {ui->ListView2, {295}},
+    };
+    for (const auto& [list, widths] : layouts) {
+        QHeaderView* header = list->header();
+        header->setMinimumSectionSize(1);
+        header->setSectionsMovable(false);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        int column = 0;
+        for (int width : widths) {
+            header->resizeSection(column++, width);
+        }
+        list->setItemDelegate(new GridLineDelegate(list));
+    }
+
+    // Copy, Send and Paste act on the selected account, so it stays visibly selected without the focus.
+    QPalette palette = ui->ListView1->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    ui->ListView1->setPalette(palette);
+
+    const std::pair<QTreeWidget*, QMenu*> menus[] = {
+        {ui->ListView1, ui->PopupMenu1},
+        {ui->ListView3, ui->PopupMenu4},
+        {ui->ListView4, ui->PopupMenu5},
+        {ui->ListView2, ui->PopupMenu3},
+    };
+    for (const auto& [list, menu] : menus) {
+        connect(list, &QWidget::customContextMenuRequested, menu,
+                [list, menu](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
+    }
+}
+
+void Form1::SetUpStatusBar()
+{
+    ui->StatusBar1->setFixedHeight(kStatusBarHeight);
+    m_statusPanels[0] = new QLabel(QStringLiteral("BlowFish/SHA512 Combination "), ui->StatusBar1);
+    m_statusPanels[0]->setFixedWidth(150);
+    m_statusPanels[1] = new QLabel(kMakerAddress, ui->StatusBar1);
+    m_statusPanels[1]->setMinimumWidth(50);
+    ui->StatusBar1->addWidget(m_statusPanels[0]);
+    ui->StatusBar1->addWidget(m_statusPanels[1], 1);
+    ui->StatusBar1->installEventFilter(this);
+    for (QLabel* panel : m_statusPanels) {
+        panel->setObjectName(panel == m_statusPanels[0] ? QStringLiteral("StatusPanel0")
+                                                        : QStringLiteral("StatusPanel1"));
+        panel->setTextFormat(Qt::PlainText);
+        panel->installEventFilter(this);
+    }
+}
+
+void Form1::SetUpTimers()
+{
+    const std::pair<QTimer**, int> timers[] = {{&Timer1, 1000}, {&Timer2, 1000}, {&Timer3, 1}, {&Timer4, 1000}};
+    int number = 1;
+    for (const auto& [timer, interval] : timers) {
+        *timer = new QTimer(this);
+        (*timer)->setObjectName(QStringLiteral("Timer%1").arg(number++));
+        (*timer)->setInterval(interval);
+    }
+}
+
+void Form1::BindHandlers()
+{
+    const std::pair<QAction*, Handler> actions[] = {
+        {ui->Load1, &Form1::Load1Click},
+        {ui->Save1, &Form1::Save1Click},
+        {ui->LockApp1, &Form1::LockApp1Click},
+        {ui->SetIntervals1, &Form1::SetIntervals1Click},
+        {ui->HidePasswords1, &Form1::HidePasswords1Click},
+        {ui->Clearlist1, &Form1::Clearlist1Click},
+        {ui->Vkeyboard1, &Form1::Vkeyboard1Click},
+        {ui->DeleteCookies1, &Form1::DeleteCookies1Click},
+        {ui->Create1, &Form1::Create1Click},
+        {ui->Switch1, &Form1::Switch1Click},
+        {ui->ReadManual1, &Form1::ReadManual1Click},
+        {ui->About3, &Form1::About3Click},
+        {ui->Add1, &Form1::Add1Click},
+        {ui->Delete1, &Form1::Delete1Click},
+        {ui->Edit2, &Form1::Edit2Click},
+        {ui->UserName1, &Form1::UserName1Click},
+        {ui->Password1, &Form1::Password1Click},
+        {ui->UserPass1, &Form1::UserPass1Click},
+        {ui->userName2, &Form1::userName2Click},
+        {ui->Password2, &Form1::Password2Click},
+        {ui->UserName3, &Form1::UserName3Click},
+        {ui->Password3, &Form1::Password3Click},
+        {ui->Add2, &Form1::Add2Click},
+        {ui->Remove2, &Form1::Remove2Click},
+        {ui->Edit3, &Form1::Edit3Click},
+        {ui->Goto1, &Form1::Goto1Click},
+        {ui->Add3, &Form1::Add3Click},
+        {ui->Remove3, &Form1::Remove3Click},
+        {ui->Edit4, &Form1::Edit4Click},
+        {ui->Encrypt1, &Form1::Encrypt1Click},
+        {ui->Decrypt1, &Form1::Decrypt1Click},
+        {ui->Remove1, &Form1::Remove1Click},
+        {ui->Exit1, &Form1::Exit1Click},
+    };
+    for (const auto& [action, handler] : actions) {
+        Bind(action, &QAction::triggered, handler);
+    }
+    Bind(ui->TabControl1, &QTabWidget::currentChanged, &Form1::TabControl1Change);
+    Bind(Timer1, &QTimer::timeout, &Form1::Timer1Timer);
+    Bind(Timer2, &QTimer::timeout, &Form1::Timer2Timer);
+    Bind(Timer3, &QTimer::timeout, &Form1::Timer3Timer);
+    Bind(Timer4, &QTimer::timeout, &Form1::Timer4Timer);
+}
+
+bool Form1::Run(Handler handler)
+{
+    return Guarded([this, handler] { (this->*handler)(); });
+}
+
+bool Form1::Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        ShowError(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+void Form1::ShowError(const QString& message)
+{
+    m_services.messages->Show(message, kApplicationTitle, platform::MessageIcon::Error);
+}
+
+Form1::StartOutcome Form1::FormCreate()
+{
+    const StartChoice choice = ChooseStartMode(m_arguments);
+    StartupVaultPath = choice.vaultPath;
+
+    switch (choice.mode) {
+    case StartMode::Switcher:
+        // No taskbar button for the copy on the second desktop; closing it still ends it.
+        setWindowFlag(Qt::Tool, true);
+        setAttribute(Qt::WA_QuitOnClose, true);
+        Timer3->start();
+        StartupLoad = false;
+        return StartOutcome::Run;
+
+    case StartMode::Ordinary:
+        m_services.association->Write(QCoreApplication::applicationFilePath());
+        if (!m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait)) {
+            m_services.messages->Show(QStringLiteral("KVF is already Running in Process"), QStringLiteral("ERROR"),
+                                      platform::MessageIcon::Information);
+            return StartOutcome::Quit;
+        }
+        StartupLoad = false;
+        KeyboardKeyMode = false;
+        PasswordDisplay = kPasswordsHidden;
+        Run(&Form1::StartSteps);
+        return StartOutcome::Run;
+
+    case StartMode::OpenVault:
+        break;
+    }
+
+    StartupLoad = true;
+    KeyboardKeyMode = false;
+    PasswordDisplay = kPasswordsHidden;
+    auto outcome = vault::VaultCommands::LoadOutcome::Cancelled;
+    const bool loaded =
+        Run(&Form1::StartSteps) && Guarded([&] { outcome = m_vaultCommands->StartupLoad(StartupVaultPath, VaultKey); });
+    // Whatever happened, later loads go through the open dialog again.
+    StartupLoad = false;
+    if (loaded && outcome == vault::VaultCommands::LoadOutcome::InvalidKey) {
+        m_services.messages->Show(QStringLiteral("Key is Invalid"), QStringLiteral("ERROR"),
+                                  platform::MessageIcon::Error);
+        return StartOutcome::Quit;
+    }
+    return StartOutcome::Run;
+}
+
+void Form1::StartSteps()
+{
+    setWindowTitle(StartCaption());
+    SessionInterval = 30;
+    SendInterval = 5;
+    m_services.sleeper->Sleep(kStartPause);
+    CreateFolders();
+}
+
+void Form1::CreateFolders()
+{
+    QDir folder(m_programFolder);
+    for (const QString& name :
+         {QStringLiteral("Container"), QStringLiteral("Container/Encrypted"), QStringLiteral("Container/Decrypted")}) {
+        const QString path = folder.filePath(name);
+        if (!QDir(path).exists() && !folder.mkdir(name)) {
+            throw std::runtime_error(
+                QStringLiteral("Cannot create folder \"%1\".").arg(QDir::toNativeSeparators(path)).toStdString());
+        }
+    }
+}
+
+QString Form1::StatusText(int panel) const
+{
+    return m_statusPanels[panel]->text();
+}
+
+void Form1::SetStatusText(int panel, const QString& text)
+{
+    m_statusPanels[panel]->setText(text);
+}
+
+void Form1::SetClientWidth(int width)
+{
+    setFixedWidth(width);
+}
+
+void Form1::ShowPopup(const QString& title, const QString& text)
+{
+    NotePopup::Show(title, text);
+}
+
+QString Form1::KeyboardEntryText() const
+{
+    return {};
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void Form1::FormClose()
+{
+    // Overwrite whatever credential may still be on the clipboard.
+    m_services.clipboard->SetText(QStringLiteral(" "), false);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool onStatusBar = watched == ui->StatusBar1 || watched == m_statusPanels[0] || watched == m_statusPanels[1];
+    if (onStatusBar && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Run(&Form1::StatusBar1Click);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::TabControl1Change()
+{
+    QWidget* panels[] = {ui->Panel1, ui->Panel3, ui->Panel4, ui->Panel2};
+    for (QWidget* panel : panels) {
+        panel->hide();
+    }
+    const int index = ui->TabControl1->currentIndex();
+    if (index >= 0 && index < 4) {
+        panels[index]->show();
+    }
+    if (index == 3) {
+        SetStatusText(1, QStringLiteral("Drag&Drop The Files"));
+    }
+}
+
+void Form1::HidePasswords1Click()
+{
+    QHeaderView* header = ui->ListView1->header();
+    if (PasswordDisplay == kPasswordsHidden) {
+        ui->HidePasswords1->setText(QStringLiteral("Hide Password"));
+        header->resizeSection(kPasswordColumn, kPasswordShownWidth);
+        SetClientWidth(kWideClientWidth);
+        PasswordDisplay = kPasswordsShown;
+    } else if (PasswordDisplay == kPasswordsShown) {
+        ui->HidePasswords1->setText(QStringLiteral("Show Password"));
+        header->resizeSection(kPasswordColumn, kPasswordHiddenWidth);
+        SetClientWidth(kClientWidth);
+        PasswordDisplay = kPasswordsHidden;
+    }
+}
+
+void Form1::Clearlist1Click()
+{
+    ui->ListView1->clear();
+}
+
+void Form1::StatusBar1Click()
+{
+    m_services.shell->Open(kMakerAddress);
+}
+
+void Form1::ReadManual1Click()
+{
+    m_services.shell->Open(QDir(m_programFolder).filePath(QStringLiteral("help.html")));
+}
+
+void Form1::About3Click()
+{
+    m_services.messages->Show(AboutText(), QStringLiteral("About This Software"), platform::MessageIcon::None);
+}
+
+void Form1::Exit1Click()
+{
+    close();
+}
+
+void Form1::Load1Click()
+{
+    m_vaultCommands->Load(KeyboardKeyMode, VaultKey);
+}
+
+void Form1::Save1Click()
+{
+    m_vaultCommands->Save(KeyboardKeyMode, VaultKey);
+}
+
+void Form1::LockApp1Click() {}
+void Form1::SetIntervals1Click() {}
+void Form1::Vkeyboard1Click() {}
+void Form1::DeleteCookies1Click() {}
+void Form1::Create1Click() {}
+void Form1::Switch1Click() {}
+
+void Form1::Add1Click()
+{
+    m_recordCommands->AddAccount();
+}
+
+void Form1::Delete1Click()
+{
+    m_recordCommands->DeleteAccount();
+}
+
+void Form1::Edit2Click()
+{
+    m_recordCommands->EditAccount();
+}
+
+void Form1::UserName1Click() {}
+void Form1::Password1Click() {}
+void Form1::UserPass1Click() {}
+void Form1::userName2Click() {}
+void Form1::Password2Click() {}
+void Form1::UserName3Click() {}
+void Form1::Password3Click() {}
+
+void Form1::Add2Click()
+{
+    m_recordCommands->AddBookmark();
+}
+
+void Form1::Remove2Click()
+{
+    m_recordCommands->RemoveBookmark();
+}
+
+void Form1::Edit3Click()
+{
+    m_recordCommands->EditBookmark();
+}
+
+void Form1::Goto1Click()
+{
+    m_recordCommands->VisitBookmark();
+}
+
+void Form1::Add3Click()
+{
+    m_recordCommands->AddNote();
+}
+
+void Form1::Remove3Click()
+{
+    m_recordCommands->RemoveNote();
+}
+
+void Form1::Edit4Click()
+{
+    m_recordCommands->EditNote();
+}
+
+void Form1::Encrypt1Click() {}
+void Form1::Decrypt1Click() {}
+void Form1::Remove1Click() {}
+
+void Form1::Timer1Timer() {}
+void Form1::Timer2Timer() {}
+
+void Form1::Timer3Timer()
+{
+    Timer3->stop();
+}
+
+void Form1::Timer4Timer() {}
+
+} // namespace kvf::app

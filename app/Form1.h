@@ -1,0 +1,158 @@
+#pragma once
+// The main window: owns every record (as rows of its four lists) and the state the commands share.
+// Handlers stay thin and call into the subsystem that owns the behaviour.
+
+#include "app/StartUp.h"
+#include "platform/Platform.h"
+#include "platform/Prompter.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QTimer;
+
+namespace Ui {
+class Form1;
+}
+
+namespace kvf::vault {
+class RecordCommands;
+class VaultCommands;
+} // namespace kvf::vault
+
+namespace kvf::app {
+
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum class StartOutcome { Run, Quit };
+
+    static constexpr int kClientWidth = 312;
+    static constexpr int kWideClientWidth = 470;
+    static constexpr int kClientHeight = 302;
+    static constexpr int kStatusBarHeight = 19;
+
+    // arguments[0] is the program; programFolder holds the container folders and the manual.
+    Form1(platform::Services services, Prompter* prompter, QStringList arguments, QString programFolder,
+          QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start sequence. Quit: the process ends with exit code 0 without showing the window.
+    StartOutcome FormCreate();
+
+    QString StatusText(int panel) const;
+    void SetStatusText(int panel, const QString& text);
+
+    // Shared state of the commands.
+    QString VaultKey;
+    bool KeyboardKeyMode = false;
+    QString PasswordDisplay;
+    bool StartupLoad = false;
+    QString StartupVaultPath;
+    qint32 SessionInterval = 0;
+    qint32 SendInterval = 0;
+    qint32 SessionCountdown = 0;
+    qint32 SendCountdown = 0;
+    qint32 PasteCountdown = 0;
+    QString PendingSendText;
+    QString LockCode;
+    std::optional<int> VirtualDesktopHandle;
+    std::optional<int> PreviousDesktopHandle;
+
+public slots:
+    void TabControl1Change();
+    void HidePasswords1Click();
+    void Clearlist1Click();
+    void StatusBar1Click();
+    void ReadManual1Click();
+    void About3Click();
+    void Exit1Click();
+
+    void Load1Click();
+    void Save1Click();
+    void LockApp1Click();
+    void SetIntervals1Click();
+    void Vkeyboard1Click();
+    void DeleteCookies1Click();
+    void Create1Click();
+    void Switch1Click();
+
+    void Add1Click();
+    void Delete1Click();
+    void Edit2Click();
+    void UserName1Click();
+    void Password1Click();
+    void UserPass1Click();
+    void userName2Click();
+    void Password2Click();
+    void UserName3Click();
+    void Password3Click();
+
+    void Add2Click();
+    void Remove2Click();
+    void Edit3Click();
+    void Goto1Click();
+
+    void Add3Click();
+    void Remove3Click();
+    void Edit4Click();
+
+    void Encrypt1Click();
+    void Decrypt1Click();
+    void Remove1Click();
+
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using Handler = void (Form1::*)();
+
+    void SetUpLists();
+    void SetUpStatusBar();
+    void SetUpTimers();
+    void BindHandlers();
+    template <typename Sender, typename Signal> void Bind(Sender* sender, Signal signal, Handler handler)
+    {
+        connect(sender, signal, this, [this, handler] { Run(handler); });
+    }
+    // Runs a handler; an error leaving it is shown in the application's error box and the program runs on.
+    bool Run(Handler handler);
+    bool Guarded(const std::function<void()>& work);
+    void ShowError(const QString& message);
+
+    void FormClose();
+    // Caption, intervals, pause and folders, shared by the ordinary and the vault start.
+    void StartSteps();
+    void CreateFolders();
+    void SetClientWidth(int width);
+    void ShowPopup(const QString& title, const QString& text);
+    QString KeyboardEntryText() const;
+
+    std::unique_ptr<Ui::Form1> ui;
+    platform::Services m_services;
+    Prompter* m_prompter;
+    QStringList m_arguments;
+    QString m_programFolder;
+    std::unique_ptr<vault::VaultCommands> m_vaultCommands;
+    std::unique_ptr<vault::RecordCommands> m_recordCommands;
+    QLabel* m_statusPanels[2] = {nullptr, nullptr};
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+};
+
+} // namespace kvf::app

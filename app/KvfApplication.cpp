@@ -1,0 +1,31 @@
+#include "app/KvfApplication.h"
+
+#include "app/StartUp.h"
+
+#include <QFontDatabase>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace kvf::app {
+
+KvfApplication::KvfApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("kvf"));
+    setApplicationDisplayName(kApplicationTitle);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    setFont(font);
+}
+
+bool KvfApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, kApplicationTitle, QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+} // namespace kvf::app

@@ -1,0 +1,119 @@
+#include "app/PromptDialog.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace kvf::app {
+namespace {
+
+const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+
+// Masked entry shows "*" for every character, whatever the style's own choice.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return u'*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+int MulDiv(int a, int b, int c)
+{
+    const std::int64_t product = std::int64_t{a} * b;
+    const std::int64_t half = std::abs(std::int64_t{c}) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const std::int64_t magnitude = (std::abs(product) + half) / std::abs(std::int64_t{c});
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
+                           QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("PromptDialog"));
+    const QFontMetrics metrics(font());
+    m_baseX = metrics.horizontalAdvance(kAlphabet) / static_cast<int>(kAlphabet.size());
+    m_baseY = metrics.height();
+
+    setWindowTitle(caption);
+    const int clientWidth = MulDiv(180, m_baseX, 4);
+
+    m_label = new QLabel(prompt, this);
+    m_label->setObjectName(QStringLiteral("PromptLabel"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    const int left = MulDiv(8, m_baseX, 4);
+    const int maxWidth = MulDiv(164, m_baseX, 4);
+    // Sized to its text up to the maximum width; a longer prompt wraps and the label grows downwards.
+    const int labelWidth = std::min(metrics.horizontalAdvance(prompt), maxWidth);
+    m_label->setGeometry(left, MulDiv(8, m_baseY, 8), std::max(labelWidth, 1),
+                         std::max(m_label->heightForWidth(std::max(labelWidth, 1)), m_baseY));
+
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("PromptEdit"));
+    m_edit->setMaxLength(kMaxLength);
+    m_edit->setText(value);
+    if (masked) {
+        auto* style = new StarPasswordStyle;
+        style->setParent(m_edit);
+        m_edit->setStyle(style);
+        m_edit->setEchoMode(QLineEdit::Password);
+    }
+    m_edit->selectAll();
+    const int editTop = m_label->geometry().bottom() + 1 + 5;
+    m_edit->setGeometry(left, editTop, maxWidth, m_edit->sizeHint().height());
+
+    const int buttonTop = m_edit->geometry().bottom() + 1 + 15;
+    const int buttonWidth = MulDiv(50, m_baseX, 4);
+    const int buttonHeight = MulDiv(14, m_baseY, 8);
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("OkButton"));
+    m_ok->setDefault(true);
+    m_ok->setGeometry(MulDiv(38, m_baseX, 4), buttonTop, buttonWidth, buttonHeight);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
+    m_cancel->setAutoDefault(false);
+    m_cancel->setGeometry(MulDiv(92, m_baseX, 4), buttonTop, buttonWidth, buttonHeight);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    setFixedSize(clientWidth, m_cancel->geometry().bottom() + 1 + 13);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->geometry().center() - rect().center());
+    }
+    m_edit->setFocus();
+}
+
+QString PromptDialog::Text() const
+{
+    return m_edit->text();
+}
+
+bool DialogPrompter::PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked)
+{
+    PromptDialog dialog(caption, prompt, value, masked);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    value = dialog.Text();
+    return true;
+}
+
+} // namespace kvf::app

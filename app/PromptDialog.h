@@ -1,0 +1,50 @@
+#pragma once
+// The one modal dialog through which the program asks for a single line of text. Its layout is computed
+// from the dialog's font, so it keeps its proportions at any font size.
+
+#include "platform/Prompter.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kvf::app {
+
+// a * b / c rounded to the nearest integer, halves away from zero.
+int MulDiv(int a, int b, int c);
+
+class PromptDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxLength = 255;
+
+    PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
+                 QWidget* parent = nullptr);
+
+    QString Text() const;
+
+    // Base units of the layout: average letter width and text height of the dialog's font.
+    int BaseX() const { return m_baseX; }
+    int BaseY() const { return m_baseY; }
+
+private:
+    int m_baseX = 0;
+    int m_baseY = 0;
+    QLabel* m_label = nullptr;
+    QLineEdit* m_edit = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+// The real prompter of the program: a PromptDialog per question, owned by the application.
+class DialogPrompter : public Prompter
+{
+public:
+    bool PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked) override;
+};
+
+} // namespace kvf::app

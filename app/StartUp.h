@@ -1,0 +1,41 @@
+#pragma once
+// What the process decides before the main window runs: the start mode from the command line, and the
+// texts the program keeps scrambled.
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+#include <string>
+
+namespace kvf::app {
+
+inline const QString kApplicationTitle = QStringLiteral("Vantrel Password Storage");
+inline const QString kDesignCaption = QStringLiteral("Vantrel Pass Storage ~by Tobrekin~");
+inline const QString kMakerAddress = QStringLiteral("http://www.vantrelhollow.example/");
+
+enum class StartMode {
+    Ordinary,
+    OpenVault, // "/r FILE": the shell opens a vault file
+    Switcher,  // "/k": the copy on the second desktop
+};
+
+// arguments[0] is the program. Every later argument is tested; a switch is exactly "-" or "/" and the
+// letter (case-sensitive). On a match vaultPath := argument 2, whatever the switch's position.
+bool FindSwitch(const QStringList& arguments, QChar letter, QString& vaultPath);
+
+struct StartChoice
+{
+    StartMode mode = StartMode::Ordinary;
+    QString vaultPath;
+};
+// r is tested first, k only when r is absent.
+StartChoice ChooseStartMode(const QStringList& arguments);
+
+// Reverses the bytes, then XORs each with the fixed key.
+std::string UnscrambleText(std::span<const unsigned char> stored);
+
+QString StartCaption();
+QString AboutText();
+
+} // namespace kvf::app
