@@ -1,0 +1,188 @@
+// Runs the real kvf-cli as a process, without a controlling terminal, on temporary files.
+
+#include "tests/vault/TempDir.h"
+#include "vault/VaultFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using kvf::test::DataFile;
+using kvf::test::ReadAll;
+using kvf::test::TempDir;
+using kvf::test::WriteAll;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "")
+{
+    TempDir io;
+    WriteAll(io / "in", input);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid(); // no controlling terminal: the key can only come from --key-stdin
+        const int in = ::open((io / "in").c_str(), O_RDONLY);
+        const int out = ::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(KVF_CLI)};
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(KVF_CLI, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(io / "out"), ReadAll(io / "err")};
+}
+
+const std::string kKeyLine = "Schl\xC3\xBCssel\xE2\x82\xAC\n"; // the fixtures' key, typed as UTF-8
+const std::string kFixtureJson =
+    R"({"accounts":[{"type":"Web","username":"anna","password":"pässwörd€"},{"type":"","username":"","password":""},)"
+    R"({"type":"Bank","username":"jürgen","password":"Œuvre–2"}],"bookmarks":[{"url":"https://example.org/ü",)"
+    R"("category":"News"}],"notes":[{"text":"Café at 10","date":"12/12/2026"},{"text":"Rückruf","date":"01/01/2027"}]})"
+    "\n";
+
+TEST(KvfCli, ExitCodesAndMessages)
+{
+    const std::string example = DataFile("example.KVF").string();
+    const std::string missing = "/nonexistent/x.KVF";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string input;
+        int exitCode;
+        std::string stdoutHas, stderrHas;
+    } cases[] = {
+        {{"--help"}, "", 0, "Usage: kvf-cli", ""},
+        {{"--version"}, "", 0, "kvf-cli 0.3.0\n", ""},
+        {{}, "", 2, "", "no command given"},
+        {{"frobnicate"}, "", 2, "", "unknown command frobnicate"},
+        {{"export"}, "", 2, "", "export takes one vault file"},
+        {{"encrypt", "a"}, "", 2, "", "encrypt takes a source file and a destination file"},
+        {{"--verbose", "export", example}, "", 2, "", "unknown option --verbose"},
+        {{"--key=secret", "export", example}, "", 2, "", "never taken from the command line"},
+        {{"--no-key", "import", "a", "b"}, "", 2, "", "--no-key applies to export only"},
+        {{"--key-stdin", "export", example}, kKeyLine, 0, kFixtureJson, ""},
+        {{"export", "--key-stdin", example}, "Schl\xC3\xBCssel\xE2\x82\xAC\r\nignored\n", 0, kFixtureJson, ""},
+        {{"--key-stdin", "export", example}, "Schl\xC3\xBCssel\xE2\x82\xAC", 0, kFixtureJson, ""}, // no line end
+        {{"--key-stdin", "export", example}, "wrong\n", 3, "", "Invalid Key"},
+        {{"--key-stdin", "export", example}, "\n", 3, "", "Invalid Key"}, // the empty key is a key
+        {{"--no-key", "export", DataFile("plain.KVF").string()}, "", 0, kFixtureJson, ""},
+        {{"--no-key", "export", example}, "", 3, "", "Invalid Key"},
+        {{"--key-stdin", "export", DataFile("empty.KVF").string()},
+         "\n",
+         0,
+         "{\"accounts\":[],\"bookmarks\":[],\"notes\":[]}\n",
+         ""},
+        {{"--key-stdin", "export", missing},
+         kKeyLine,
+         1,
+         "",
+         "Cannot open file \"" + missing + "\". No such file or directory"},
+        {{"--key-stdin", "export", example}, "", 1, "", "No key on standard input"},
+        {{"--key-stdin", "export", example}, "\xE4\xB8\xAD\n", 1, "", "U+4E2D, which Windows-1252 cannot hold"},
+        {{"--key-stdin", "export", example}, "\xC3\n", 1, "", "not valid UTF-8"},
+        {{"export", example}, "", 1, "", "No terminal to read the key from"},
+    };
+    for (const auto& c : cases) {
+        std::string cmd;
+        for (const auto& a : c.args) {
+            cmd += a + " ";
+        }
+        SCOPED_TRACE(cmd);
+        const Outcome o = RunCli(c.args, c.input);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        EXPECT_NE(o.out.find(c.stdoutHas), std::string::npos) << o.out;
+        EXPECT_NE(o.err.find(c.stderrHas), std::string::npos) << o.err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(o.out, "");
+        }
+    }
+}
+
+TEST(KvfCli, ImportWritesWhatTheProgramWrites)
+{
+    TempDir dir;
+    WriteAll(dir / "in.json", kFixtureJson);
+    const Outcome o = RunCli({"--key-stdin", "import", (dir / "in.json").string(), (dir / "v.KVF").string()}, kKeyLine);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(ReadAll(dir / "v.KVF"), ReadAll(DataFile("example.KVF")));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.json", "v.KVF"}));
+}
+
+TEST(KvfCli, RefusedImportLeavesTheVaultAlone)
+{
+    TempDir dir;
+    const auto vault = dir / "v.KVF";
+    WriteAll(vault, "old");
+    const struct
+    {
+        std::string json;
+        std::string message;
+    } cases[] = {
+        {R"({"accounts":[{"type":"a","username":"b","password":"1µ2"}]})",
+         "account 1, field \"password\" holds the field separator"},
+        {R"({"notes":[{"text":"🔑","date":""}]})", "note 1, field \"text\" holds the character U+1F511"},
+        {R"({"notes":[)", "Invalid JSON at line 1, column 11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        WriteAll(dir / "in.json", c.json);
+        const Outcome o = RunCli({"--key-stdin", "import", (dir / "in.json").string(), vault.string()}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(ReadAll(vault), "old");
+    }
+    const Outcome o = RunCli({"--key-stdin", "import", (dir / "none.json").string(), vault.string()}, kKeyLine);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("Cannot open file \"" + (dir / "none.json").string() + "\". No such file or directory"),
+              std::string::npos);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.json", "v.KVF"}));
+}
+
+TEST(KvfCli, ExportAndImportRoundTrip)
+{
+    TempDir dir;
+    const Outcome exported = RunCli({"--key-stdin", "export", DataFile("example.KVF").string()}, kKeyLine);
+    ASSERT_EQ(exported.exitCode, 0);
+    WriteAll(dir / "backup.json", exported.out);
+    ASSERT_EQ(
+        RunCli({"--key-stdin", "import", (dir / "backup.json").string(), (dir / "v.KVF").string()}, "other\n").exitCode,
+        0);
+    const Outcome again = RunCli({"--key-stdin", "export", (dir / "v.KVF").string()}, "other\n");
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.out, exported.out);
+}
+
+TEST(KvfCli, EncryptsAndDecryptsInTheContainerFormat)
+{
+    TempDir dir;
+    const auto plain = DataFile("container.plain").string();
+    Outcome o = RunCli({"--key-stdin", "encrypt", plain, (dir / "enc").string()}, kKeyLine);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(ReadAll(dir / "enc"), ReadAll(DataFile("container.encrypted")));
+    o = RunCli({"--key-stdin", "decrypt", (dir / "enc").string(), (dir / "dec").string()}, kKeyLine);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(ReadAll(dir / "dec"), ReadAll(DataFile("container.plain")));
+
+    o = RunCli({"--key-stdin", "decrypt", (dir / "enc").string(), (dir / "enc").string()}, kKeyLine);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.err.find("It is the source file itself"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadAll(dir / "enc"), ReadAll(DataFile("container.encrypted")));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"dec", "enc"}));
+}
+
+} // namespace
