@@ -226,21 +226,49 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
                                            RoundTripCase{"EmptyLists", false, "k", false, "k", Lists{}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VaultCommandsTest, OpensAVaultWrittenOnWindowsWithAccentedKey)
+// Vaults written by an independent implementation, as Windows writes them: Windows-1252 fields, the
+// key hashed as its Windows-1252 bytes.
+struct FixtureCase
 {
-    // The key is hashed as its Windows-1252 bytes, as Windows did; fields are Windows-1252 too.
-    kvf::vault::Records records;
-    records.accounts.push_back({"Banque", "ren\xE9", "\x80uro\xE9"});
-    records.notes.push_back({"R\xE9union \x93Q4\x94", "24/12/2026"});
-    kvf::vault::SaveVault(PathOf(QStringLiteral("windows.KVF")).toStdString(), records, "cl\xE9\x80");
+    const char* name;
+    const char* file;
+    std::optional<QString> key; // nullopt: the prompt is cancelled
+    Lists lists;
+};
 
-    m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("windows.KVF")));
-    m_prompter.Answer(QStringLiteral("cl\u00E9\u20AC"));
+const Lists kFixtureRecords = {
+    {{"Web", "anna", "p\u00E4ssw\u00F6rd\u20AC"}, {"", "", ""}, {"Bank", "j\u00FCrgen", "\u0152uvre\u20132"}},
+    {{"https://example.org/\u00FC", "News"}},
+    {{"Caf\u00E9 at 10", "12/12/2026"}, {"R\u00FCckruf", "01/01/2027"}},
+};
+
+class WindowsVault : public VaultCommandsTest, public ::testing::WithParamInterface<FixtureCase>
+{
+};
+
+TEST_P(WindowsVault, Opens)
+{
+    const FixtureCase& c = GetParam();
+    Fill(kOnScreen);
+    m_dialogs.openAnswers.emplace_back(QStringLiteral(KVF_VAULT_FIXTURES "/%1").arg(QString::fromLatin1(c.file)));
+    if (c.key) {
+        m_prompter.Answer(*c.key);
+    } else {
+        m_prompter.Cancel();
+    }
     ASSERT_EQ(m_commands->Load(false, m_vaultKey), LoadOutcome::Loaded);
-    const Lists expected = {
-        {{"Banque", "ren\u00E9", "\u20ACuro\u00E9"}}, {}, {{"R\u00E9union \u201CQ4\u201D", "24/12/2026"}}};
-    EXPECT_EQ(Contents(), expected);
+    EXPECT_EQ(Contents(), c.lists);
+    EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
 }
+
+INSTANTIATE_TEST_SUITE_P(VaultCommands, WindowsVault,
+                         ::testing::Values(FixtureCase{"AccentedKey", "example.KVF",
+                                                       QStringLiteral("Schl\u00FCssel\u20AC"), kFixtureRecords},
+                                           FixtureCase{"EmptyKey", "empty.KVF", QString(), Lists{}},
+                                           // Saved without a key: plain lines, loaded by cancelling the prompt.
+                                           FixtureCase{"PlainPromptCancelled", "plain.KVF", std::nullopt,
+                                                       kFixtureRecords}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Loads that find no vault ---------------------------------------------------------------------
 
@@ -313,18 +341,6 @@ INSTANTIATE_TEST_SUITE_P(
                                       QStringLiteral("k"), false},
                       RefusedLoadCase{"EmptyFile", [](const QString& p) { WriteText(p, ""); }, std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(VaultCommandsTest, PlainVaultLoadsWhenThePromptIsCancelled)
-{
-    // Older vaults saved without a key hold their lines in plain text.
-    WritePlainVault(PathOf(QStringLiteral("plain.kvf")));
-    m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("plain.kvf")));
-    m_prompter.Cancel();
-    EXPECT_EQ(m_commands->Load(false, m_vaultKey), LoadOutcome::Loaded);
-    EXPECT_EQ(Contents(), (Lists{{{"Web", "anna", "pw"}}, {}, {}}));
-    EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
-    EXPECT_EQ(m_vaultKey, QString());
-}
 
 // --- Cancelled dialogs and prompts change nothing -------------------------------------------------
 
