@@ -97,11 +97,10 @@ protected:
     void CheckInitialized() const;
 
 private:
-    template <typename Body>
-    void RunMode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Body body);
+    template <typename Body> void RunMode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Body body);
     // Trailing partial block of CBC, CFB block and OFB: C := E(C), out := in XOR C.
-    void TrailingBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count, std::uint64_t& chain) const
-        noexcept;
+    void TrailingBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                       std::uint64_t& chain) const noexcept;
 
     // InitialChain and Chain, each as its eight bytes read big-endian.
     std::uint64_t m_initialChain = ~std::uint64_t{0};

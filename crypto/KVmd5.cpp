@@ -24,8 +24,7 @@ constexpr std::uint32_t kSineTable[64] = {
 
 inline std::uint32_t LoadLE32(const std::uint8_t* p) noexcept
 {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 inline void StoreLE32(std::uint8_t* p, std::uint32_t v) noexcept
