@@ -46,7 +46,7 @@ start() {
 find_window() {
     local pid=$1 name=$2 seconds=${3:-15} id
     for _ in $(seq $((seconds * 10))); do
-        id=$(xdotool search --onlyvisible --pid "$pid" --name "$name" 2>/dev/null | head -1 || true)
+        id=$(xdotool search --all --onlyvisible --pid "$pid" --name "$name" 2>/dev/null | head -1 || true)
         if [ -n "$id" ]; then
             echo "$id"
             return 0
@@ -91,3 +91,28 @@ type_into() {
 }
 
 show_output() { [ -s "$SANDBOX/output.log" ] && sed 's/^/   | /' "$SANDBOX/output.log" >&2 || true; }
+
+# windows_of PID: the captions of the visible windows of PID, for failure messages.
+windows_of() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$1" --name . 2>/dev/null); do
+        printf '"%s" ' "$(window_name "$w")"
+    done
+}
+
+# wait_gone WINDOW [SECONDS]: waits until the window is no longer shown.
+wait_gone() {
+    local id=$1 seconds=${2:-10}
+    for _ in $(seq $((seconds * 10))); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# expect_caption WINDOW TEXT: the caption the window manager shows (_NET_WM_NAME) is exactly TEXT.
+expect_caption() {
+    local shown
+    shown=$(window_name "$1")
+    [ "$shown" = "$2" ] || fail "window caption is \"$shown\", expected \"$2\""
+}

@@ -10,17 +10,18 @@ entry=$XDG_DATA_HOME/applications/vantrel-kvf.desktop
 rm -f "$entry"
 
 start second "$KVF"
-box=$(find_window "$second" '^ERROR' 20) || { show_output; fail "the second copy shows no ERROR box"; }
-note "second copy's box $box: \"$(window_name "$box")\""
+box=$(find_window "$second" '^ERROR$' 20) ||
+    { show_output; fail "the second copy shows no window captioned ERROR; it shows: $(windows_of "$second")"; }
+expect_caption "$box" ERROR
 [ -f "$entry" ] || fail "the refused copy did not rewrite the file association"
-others=$(xdotool search --onlyvisible --pid "$second" --name . 2>/dev/null | grep -vx "$box" || true)
+others=$(xdotool search --all --onlyvisible --pid "$second" --name . 2>/dev/null | grep -vx "$box" || true)
 [ -z "$others" ] || fail "the refused copy also shows other windows: $others"
 
 press "$box" Return
 wait_exit "$second" 10
 [ "$EXIT_CODE" = 0 ] || { show_output; fail "the second copy ended with '$EXIT_CODE', expected 0"; }
 kill -0 "$first" 2>/dev/null || fail "the first copy ended too"
-xdotool search --onlyvisible --pid "$first" --name . | grep -qx "$first_win" || fail "the first copy's window is gone"
+xdotool search --all --onlyvisible --pid "$first" --name . | grep -qx "$first_win" || fail "the first copy's window is gone"
 
 # The first copy dies without cleaning up: the next ordinary copy starts normally.
 kill -9 "$first"

@@ -15,15 +15,18 @@ printf 'right key\n' | "$KVF_CLI" --key-stdin import "$SANDBOX/records.json" "$v
 start ordinary "$KVF"
 find_window "$ordinary" . 20 >/dev/null || { show_output; fail "the ordinary copy shows no window"; }
 
-refused() { xdotool search --pid "$1" --name '^ERROR' >/dev/null 2>&1; }
+refused() { xdotool search --all --pid "$1" --name '^ERROR$' >/dev/null 2>&1; }
 
 # The right key: the main window follows the key box.
 start reader "$KVF" /r "$vault"
-key_box=$(find_window "$reader" '^KEY$' 20) || { show_output; fail "the /r copy asks no key"; }
+key_box=$(find_window "$reader" '^KEY$' 20) ||
+    { show_output; fail "the /r copy shows no window captioned KEY; it shows: $(windows_of "$reader")"; }
+expect_caption "$key_box" KEY
 refused "$reader" && fail "the /r copy was refused"
 type_into "$key_box" "right key"
 press "$key_box" Return
-win=$(find_window "$reader" '^[^K]' 20) || { show_output; fail "no main window after the right key"; }
+wait_gone "$key_box" || fail "the KEY box stays after Return"
+win=$(find_window "$reader" . 20) || { show_output; fail "no main window after the right key"; }
 [ "$(window_name "$win")" != "ERROR" ] || fail "the right key was refused"
 kill -0 "$ordinary" || fail "the ordinary copy ended"
 
@@ -32,7 +35,10 @@ start wrong "$KVF" -r "$vault"
 key_box=$(find_window "$wrong" '^KEY$' 20) || { show_output; fail "the second /r copy asks no key"; }
 type_into "$key_box" "wrong key"
 press "$key_box" Return
-box=$(find_window "$wrong" '^ERROR' 20) || { show_output; fail "no message after a wrong key"; }
+wait_gone "$key_box" || fail "the KEY box stays after Return"
+box=$(find_window "$wrong" '^ERROR$' 20) ||
+    { show_output; fail "no ERROR box after a wrong key; the copy shows: $(windows_of "$wrong")"; }
+expect_caption "$box" ERROR
 press "$box" Return
 wait_exit "$wrong" 10
 [ "$EXIT_CODE" = 0 ] || fail "a wrong start-up key ended with '$EXIT_CODE', expected 0"
@@ -43,6 +49,6 @@ box=$(find_window "$missing" . 20) || { show_output; fail "the copy with a missi
 note "missing vault: \"$(window_name "$box")\""
 refused "$missing" && fail "the /r copy with a missing vault was refused"
 press "$box" Return
-win=$(find_window "$missing" . 10) || fail "a missing start-up vault ended the program"
-[ "$win" != "$box" ] || { sleep 1; win=$(find_window "$missing" . 10) || fail "no main window"; }
-kill -0 "$missing" 2>/dev/null || fail "a missing start-up vault ended the program"
+wait_gone "$box" || fail "the error box stays after Return"
+win=$(find_window "$missing" . 10) || fail "a missing start-up vault ended the program (or shows no window)"
+note "then: \"$(window_name "$win")\""
