@@ -53,8 +53,8 @@ std::string fetchClipboard(Display* display, Window window, Time time, Deadline 
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data);
+        XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data);
         std::string text(reinterpret_cast<const char*>(data), data ? count : 0);
         XFree(data);
         return text;

@@ -35,13 +35,14 @@ QString xclip(const QStringList& args, const QByteArray& input = {})
 
 QString clipboardAs(const QString& target)
 {
-    return xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
-                  QStringLiteral("-t"), target});
+    return xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"),
+                  target});
 }
 
 TEST(ClipboardX11, OtherProgramsReadTheTextAndTheSecretHint)
 {
-    const struct {
+    const struct
+    {
         QString text;
         bool secret;
     } cases[] = {

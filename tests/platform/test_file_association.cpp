@@ -96,16 +96,11 @@ TEST(DesktopEntryExec, PlainPathIsWrittenAsItStands)
 TEST(DesktopEntryExec, EveryProgramPathReadsBackUnchanged)
 {
     const QString paths[] = {
-        QStringLiteral("/usr/bin/kvf"),
-        QStringLiteral("/home/ann/My Programs/kvf"),
-        QStringLiteral("/home/ann/100%/kvf"),
-        QStringLiteral("/tmp/a\"quote/kvf"),
-        QStringLiteral("/tmp/$HOME/`date`/kvf"),
-        QStringLiteral("/tmp/back\\slash/kvf"),
-        QStringLiteral("/tmp/it's (mine)/kvf"),
-        QStringLiteral("/tmp/tab\there/kvf"),
-        QStringLiteral("/tmp/new\nline/kvf"),
-        QStringLiteral("/tmp/Größe/kvf"),
+        QStringLiteral("/usr/bin/kvf"),          QStringLiteral("/home/ann/My Programs/kvf"),
+        QStringLiteral("/home/ann/100%/kvf"),    QStringLiteral("/tmp/a\"quote/kvf"),
+        QStringLiteral("/tmp/$HOME/`date`/kvf"), QStringLiteral("/tmp/back\\slash/kvf"),
+        QStringLiteral("/tmp/it's (mine)/kvf"),  QStringLiteral("/tmp/tab\there/kvf"),
+        QStringLiteral("/tmp/new\nline/kvf"),    QStringLiteral("/tmp/Größe/kvf"),
     };
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
@@ -115,7 +110,8 @@ TEST(DesktopEntryExec, EveryProgramPathReadsBackUnchanged)
     }
 }
 
-class FileAssociationTest : public ::testing::Test {
+class FileAssociationTest : public ::testing::Test
+{
 protected:
     QTemporaryDir m_home;
     XdgFileAssociation m_association{m_home.path(), false};
@@ -163,7 +159,8 @@ TEST_F(FileAssociationTest, RewriteReplacesFilesWholeAndLeavesNoTemporaries)
 TEST_F(FileAssociationTest, UnwritableFoldersAreIgnoredSilently)
 {
     // A plain file where a folder should be blocks that folder even for root.
-    const struct {
+    const struct
+    {
         QString blocked;
         bool entryWritten, mimeWritten;
     } cases[] = {

@@ -19,7 +19,8 @@ TEST(ProgramFolder, WritableProgramFolderOrPerUserDataFolder)
     QTemporaryDir programDir;
     QTemporaryDir dataHome;
     const QString fallback = dataHome.path() + QStringLiteral("/vantrel-kvf/");
-    const struct {
+    const struct
+    {
         QString programDir;
         QString expected;
     } cases[] = {

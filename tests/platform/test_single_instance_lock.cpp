@@ -27,7 +27,8 @@ namespace {
 const QString kName = QStringLiteral("KVFKVF");
 
 // A running lock_holder: its answer, and its stdin to let it go.
-class Holder {
+class Holder
+{
 public:
     Holder(const QString& folder, std::chrono::milliseconds wait)
     {
@@ -93,7 +94,8 @@ private:
     int m_out = -1;
 };
 
-class SingleInstanceLockTest : public ::testing::Test {
+class SingleInstanceLockTest : public ::testing::Test
+{
 protected:
     QTemporaryDir m_dir;
 };
@@ -168,7 +170,8 @@ TEST(LockFilePath, RuntimeFolderOrPerUserTempFile)
 {
     QTemporaryDir runtime;
     const QString perUser = QDir::tempPath() + QStringLiteral("/KVFKVF-") + QString::number(::getuid()) + ".lock";
-    const struct {
+    const struct
+    {
         std::optional<QByteArray> runtimeDir; // nullopt: unset
         QString expected;
     } cases[] = {
