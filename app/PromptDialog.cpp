@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -60,10 +59,8 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
     m_label->setWordWrap(true);
     const int left = MulDiv(8, m_baseX, 4);
     const int maxWidth = MulDiv(164, m_baseX, 4);
-    // Sized to its text up to the maximum width; a longer prompt wraps and the label grows downwards.
-    const int labelWidth = std::min(metrics.horizontalAdvance(prompt), maxWidth);
-    m_label->setGeometry(left, MulDiv(8, m_baseY, 8), std::max(labelWidth, 1),
-                         std::max(m_label->heightForWidth(std::max(labelWidth, 1)), m_baseY));
+    // The text wraps at word boundaries within the maximum width; a long prompt grows downwards.
+    m_label->setGeometry(left, MulDiv(8, m_baseY, 8), maxWidth, m_label->heightForWidth(maxWidth));
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("PromptEdit"));

@@ -32,7 +32,9 @@ struct StartChoice
 // r is tested first, k only when r is absent.
 StartChoice ChooseStartMode(const QStringList& arguments);
 
-// Reverses the bytes, then XORs each with the fixed key.
+inline constexpr unsigned char kScrambleKey = 0x6B;
+
+// Reverses the bytes, then XORs each with kScrambleKey.
 std::string UnscrambleText(std::span<const unsigned char> stored);
 
 QString StartCaption();

@@ -1,0 +1,573 @@
+#include "app/Form1.h"
+#include "app/NotePopup.h"
+#include "app/StartUp.h"
+#include "platform/fake/Fakes.h"
+#include "vault/VaultFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kvf::app::Form1;
+using kvf::platform::MessageIcon;
+namespace fake = kvf::platform::fake;
+
+// Form1 over recording fakes, in a temporary program folder.
+class Form1Test : public ::testing::Test
+{
+protected:
+    void Make(const QStringList& arguments = {})
+    {
+        auto lock = std::make_unique<fake::FakeSingleInstanceLock>();
+        auto association = std::make_unique<fake::FakeFileAssociation>();
+        auto shell = std::make_unique<fake::FakeShell>();
+        auto clipboard = std::make_unique<fake::FakeClipboard>();
+        auto messages = std::make_unique<fake::FakeMessageBoxes>();
+        auto dialogs = std::make_unique<fake::FakeFileDialogs>();
+        auto sleeper = std::make_unique<fake::FakeSleeper>();
+        m_lock = lock.get();
+        m_association = association.get();
+        m_shell = shell.get();
+        m_clipboard = clipboard.get();
+        m_messages = messages.get();
+        m_dialogs = dialogs.get();
+        m_sleeper = sleeper.get();
+        m_lock->acquireResult = m_lockFree;
+        kvf::platform::Services services{std::move(lock),      std::move(association), std::move(shell),
+                                         std::move(clipboard), std::move(messages),    std::move(dialogs),
+                                         std::move(sleeper)};
+        m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
+                                         QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
+    }
+
+    Form1::StartOutcome Start(const QStringList& arguments = {})
+    {
+        Make(arguments);
+        return m_form->FormCreate();
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<kvf::app::NotePopup*>(widget)) {
+                widget->close();
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename T> T* Child(const char* name) const
+    {
+        T* child = m_form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    QTreeWidget* List(const char* name) const { return Child<QTreeWidget>(name); }
+    void Trigger(const char* action) const { Child<QAction>(action)->trigger(); }
+    void AddRows(const char* list, int count) const
+    {
+        for (int i = 0; i < count; ++i) {
+            List(list)->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("r%1").arg(i)}));
+        }
+    }
+
+    QString SaveVault(const kvf::vault::Records& records, const char* key)
+    {
+        const QString path = m_folder.filePath(QStringLiteral("start.KVF"));
+        kvf::vault::SaveVault(QFile::encodeName(path).toStdString(), records, key);
+        return path;
+    }
+
+    static std::vector<kvf::app::NotePopup*> Popups()
+    {
+        std::vector<kvf::app::NotePopup*> popups;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* popup = qobject_cast<kvf::app::NotePopup*>(widget); popup && popup->isVisible()) {
+                popups.push_back(popup);
+            }
+        }
+        return popups;
+    }
+
+    QTemporaryDir m_folder;
+    bool m_lockFree = true;
+    kvf::fake::ScriptedPrompter m_prompter;
+    fake::FakeSingleInstanceLock* m_lock = nullptr;
+    fake::FakeFileAssociation* m_association = nullptr;
+    fake::FakeShell* m_shell = nullptr;
+    fake::FakeClipboard* m_clipboard = nullptr;
+    fake::FakeMessageBoxes* m_messages = nullptr;
+    fake::FakeFileDialogs* m_dialogs = nullptr;
+    fake::FakeSleeper* m_sleeper = nullptr;
+    std::unique_ptr<Form1> m_form;
+};
+
+TEST_F(Form1Test, LayoutMatchesTheDesign)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+
+    EXPECT_EQ(m_form->objectName(), QStringLiteral("Form1"));
+    EXPECT_EQ(m_form->pos(), QPoint(361, 140));
+    EXPECT_EQ(m_form->width(), 312);
+    EXPECT_EQ(m_form->minimumSize(), m_form->maximumSize()) << "the user cannot resize";
+    EXPECT_FALSE(m_form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(m_form->centralWidget()->height() + m_form->statusBar()->height(), 302) << "client area below the menu";
+
+    auto* tabs = Child<QTabWidget>("TabControl1");
+    EXPECT_EQ(tabs->size(), QSize(312, 283));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    const QStringList tabTexts = {"Passwords", "Bookmarks", "Notes", "Files"};
+    const char* panels[] = {"Panel1", "Panel3", "Panel4", "Panel2"};
+    ASSERT_EQ(tabs->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tabs->tabText(i), tabTexts[i]);
+        EXPECT_EQ(tabs->widget(i), Child<QFrame>(panels[i]));
+    }
+    EXPECT_EQ(Child<QFrame>("Panel3")->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(Child<QFrame>("Panel3")->lineWidth(), 1);
+
+    struct Columns
+    {
+        const char* list;
+        const char* panel;
+        QStringList captions;
+        std::vector<int> widths;
+        const char* menu;
+    };
+    const Columns columns[] = {
+        {"ListView1", "Panel1", {"Type", "Username", "Password"}, {100, 194, 1}, "PopupMenu1"},
+        {"ListView3", "Panel3", {"URL", "Category"}, {210, 83}, "PopupMenu4"},
+        {"ListView4", "Panel4", {"Note ", "Date"}, {200, 95}, "PopupMenu5"},
+        {"ListView2", "Panel2", {"Files"}, {295}, "PopupMenu3"},
+    };
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.list);
+        QTreeWidget* list = List(c.list);
+        EXPECT_EQ(list->parentWidget(), Child<QFrame>(c.panel));
+        ASSERT_EQ(list->columnCount(), c.captions.size());
+        for (int i = 0; i < list->columnCount(); ++i) {
+            EXPECT_EQ(list->headerItem()->text(i), c.captions[i]);
+            EXPECT_EQ(list->columnWidth(i), c.widths[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(list->header()->sectionResizeMode(0), QHeaderView::Fixed);
+        EXPECT_FALSE(list->header()->stretchLastSection());
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_FALSE(list->rootIsDecorated());
+        EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu);
+        EXPECT_NE(Child<QMenu>(c.menu), nullptr);
+    }
+
+    auto* status = Child<QStatusBar>("StatusBar1");
+    EXPECT_EQ(status->height(), 19);
+    EXPECT_EQ(status->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(status->toolTip(), QStringLiteral("Visit Vantrel Hollow Duzu WebSite"));
+    EXPECT_EQ(Child<QLabel>("StatusPanel0")->width(), 150);
+    EXPECT_GE(Child<QLabel>("StatusPanel1")->width(), 50);
+    EXPECT_EQ(m_form->StatusText(0), QStringLiteral("BlowFish/SHA512 Combination "));
+    EXPECT_EQ(m_form->StatusText(1), kvf::app::kMakerAddress);
+
+    const std::pair<const char*, int> timers[] = {{"Timer1", 1000}, {"Timer2", 1000}, {"Timer3", 1}, {"Timer4", 1000}};
+    for (const auto& [name, interval] : timers) {
+        EXPECT_EQ(Child<QTimer>(name)->interval(), interval) << name;
+        EXPECT_FALSE(Child<QTimer>(name)->isActive()) << name;
+    }
+}
+
+TEST_F(Form1Test, MenusHoldTheirItemsInOrder)
+{
+    Make();
+    auto texts = [](const QMenu* menu) {
+        QStringList out;
+        for (const QAction* action : menu->actions()) {
+            out << (action->isSeparator() ? QStringLiteral("-")
+                                          : action->objectName() + QLatin1Char('=') +
+                                                (action->menu() ? action->menu()->title() : action->text()));
+        }
+        return out.join(QLatin1Char(','));
+    };
+    QStringList bar;
+    for (const QAction* action : Child<QMenuBar>("MainMenu1")->actions()) {
+        bar << action->text();
+    }
+    EXPECT_EQ(bar, (QStringList{"File", "Options", "Virtual Desk", "Help"}));
+
+    const std::pair<const char*, const char*> menus[] = {
+        {"File1", "Load1=Load,Save1=Save,-,LockApp1=Lock App,SetIntervals1=Set Intervals"},
+        {"Options1", "HidePasswords1=Show Passwords,Clearlist1=Clear list,Vkeyboard1=Virtual Keyboard,"
+                     "DeleteCookies1=Delete Cookies/Cache"},
+        {"VirtualDesk1", "Create1=Create,Switch1=Switch"},
+        {"Help1", "ReadManual1=Read Manual,About3=About"},
+        {"PopupMenu1", "=Account,=Copy,=Send,=Paste"},
+        {"Account1", "Add1=Add,Delete1=Delete,Edit2=Edit"},
+        {"Copy1", "UserName1=UserName,Password1=Password,UserPass1=User / Pass"},
+        {"Send1", "userName2=UserName,Password2=Password"},
+        {"Paste1", "UserName3=UserName,Password3=Password"},
+        {"PopupMenu4", "=URL,Goto1=Visit"},
+        {"URL1", "Add2=Add,Remove2=Remove,Edit3=Edit"},
+        {"PopupMenu5", "=Note"},
+        {"Note1", "Add3=Add,Remove3=Remove,Edit4=Edit"},
+        {"PopupMenu3", "Encrypt1=Encrypt,Decrypt1=Decrypt,Remove1=Remove"},
+        {"PopupMenu2", "Exit1=Exit"},
+    };
+    for (const auto& [menu, expected] : menus) {
+        EXPECT_EQ(texts(Child<QMenu>(menu)), QString::fromLatin1(expected)) << menu;
+    }
+}
+
+struct StartCase
+{
+    const char* name;
+    QStringList arguments;
+    bool lockFree;
+    Form1::StartOutcome outcome;
+    int associationWrites;
+    int lockChecks;
+    int pauses;
+    QString caption;
+    QString passwordDisplay;
+    int sessionInterval;
+    int sendInterval;
+    bool timer3;
+    std::vector<kvf::platform::fake::FakeMessageBoxes::Shown> messages;
+};
+
+class StartModeTest : public Form1Test, public ::testing::WithParamInterface<StartCase>
+{
+};
+
+TEST_P(StartModeTest, RunsTheStepsOfItsMode)
+{
+    const StartCase& c = GetParam();
+    m_lockFree = c.lockFree;
+    EXPECT_EQ(Start(c.arguments), c.outcome);
+
+    EXPECT_EQ(m_association->writes.size(), c.associationWrites);
+    if (c.associationWrites > 0) {
+        EXPECT_EQ(m_association->writes.front(), QCoreApplication::applicationFilePath());
+    }
+    ASSERT_EQ(static_cast<int>(m_lock->calls.size()), c.lockChecks);
+    if (c.lockChecks > 0) {
+        EXPECT_EQ(m_lock->calls.front().first, QStringLiteral("KVFKVF"));
+        EXPECT_EQ(m_lock->calls.front().second, 100ms);
+    }
+    EXPECT_EQ(m_sleeper->sleeps, std::vector<std::chrono::milliseconds>(static_cast<std::size_t>(c.pauses), 1000ms));
+    EXPECT_EQ(m_form->windowTitle(), c.caption);
+    EXPECT_EQ(m_form->PasswordDisplay, c.passwordDisplay);
+    EXPECT_EQ(m_form->SessionInterval, c.sessionInterval);
+    EXPECT_EQ(m_form->SendInterval, c.sendInterval);
+    EXPECT_FALSE(m_form->StartupLoad);
+    EXPECT_FALSE(m_form->KeyboardKeyMode);
+    EXPECT_EQ(Child<QTimer>("Timer3")->isActive(), c.timer3);
+    const bool folders = c.pauses > 0;
+    for (const char* folder : {"Container", "Container/Encrypted", "Container/Decrypted"}) {
+        EXPECT_EQ(QDir(m_folder.filePath(QString::fromLatin1(folder))).exists(), folders) << folder;
+    }
+    ASSERT_EQ(m_messages->shown.size(), c.messages.size());
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+        EXPECT_EQ(m_messages->shown[i].text, c.messages[i].text);
+        EXPECT_EQ(m_messages->shown[i].caption, c.messages[i].caption);
+        EXPECT_EQ(m_messages->shown[i].icon, c.messages[i].icon);
+    }
+}
+
+const QString kStart = kvf::app::StartCaption();
+const QString kDesign = kvf::app::kDesignCaption;
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StartModeTest,
+    ::testing::Values(
+        StartCase{"ordinary", {}, true, Form1::StartOutcome::Run, 1, 1, 1, kStart, "hide", 30, 5, false, {}},
+        StartCase{"upper_case_switch_is_ordinary",
+                  {"/R", "x.KVF"},
+                  true,
+                  Form1::StartOutcome::Run,
+                  1,
+                  1,
+                  1,
+                  kStart,
+                  "hide",
+                  30,
+                  5,
+                  false,
+                  {}},
+        // A second copy still rewrites the association before it is refused.
+        StartCase{"second_copy",
+                  {},
+                  false,
+                  Form1::StartOutcome::Quit,
+                  1,
+                  1,
+                  0,
+                  kDesign,
+                  "",
+                  0,
+                  0,
+                  false,
+                  {{"KVF is already Running in Process", "ERROR", MessageIcon::Information}}},
+        StartCase{"switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, "", 0, 0, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
+{
+    m_lockFree = false;
+    const QString path = SaveVault({{{"Web", "anna", "pw"}}, {{"http://a.example", "News"}}, {}}, "secret");
+    m_prompter.Answer(QStringLiteral("secret"));
+    ASSERT_EQ(Start({QStringLiteral("/r"), path}), Form1::StartOutcome::Run);
+
+    EXPECT_TRUE(m_lock->calls.empty());
+    EXPECT_TRUE(m_association->writes.empty());
+    EXPECT_EQ(m_sleeper->sleeps.size(), 1u);
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_EQ(m_prompter.asked[0].caption, QStringLiteral("KEY"));
+    EXPECT_TRUE(m_prompter.asked[0].masked);
+    EXPECT_TRUE(m_dialogs->filters.isEmpty()) << "no file dialog at start-up";
+    ASSERT_EQ(List("ListView1")->topLevelItemCount(), 1);
+    EXPECT_EQ(List("ListView1")->topLevelItem(0)->text(1), QStringLiteral("anna"));
+    EXPECT_EQ(List("ListView3")->topLevelItemCount(), 1);
+    EXPECT_EQ(m_form->StatusText(0), QStringLiteral("List Loaded"));
+    EXPECT_EQ(m_form->VaultKey, QStringLiteral("secret"));
+    EXPECT_EQ(m_form->windowTitle(), kStart);
+    EXPECT_EQ(m_form->PasswordDisplay, QStringLiteral("hide"));
+    EXPECT_FALSE(m_form->StartupLoad);
+    EXPECT_TRUE(m_messages->shown.empty());
+}
+
+TEST_F(Form1Test, VaultStartWithWrongKeyEndsTheProcess)
+{
+    const QString path = SaveVault({{{"Web", "anna", "pw"}}, {}, {}}, "secret");
+    m_prompter.Answer(QStringLiteral("wrong"));
+    EXPECT_EQ(Start({QStringLiteral("-r"), path}), Form1::StartOutcome::Quit);
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_EQ(m_messages->shown[0].text, QStringLiteral("Key is Invalid"));
+    EXPECT_EQ(m_messages->shown[0].caption, QStringLiteral("ERROR"));
+    EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(List("ListView1")->topLevelItemCount(), 0);
+}
+
+TEST_F(Form1Test, VaultStartThatCannotReadShowsTheErrorAndOpens)
+{
+    // The switch as argument 2 makes the switch itself the vault path, which cannot be read.
+    EXPECT_EQ(Start({m_folder.filePath(QStringLiteral("a.KVF")), QStringLiteral("/r")}), Form1::StartOutcome::Run);
+    EXPECT_EQ(m_form->StartupVaultPath, QStringLiteral("/r"));
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_TRUE(m_messages->shown[0].text.startsWith(QStringLiteral("Cannot open file \"/r\"")))
+        << m_messages->shown[0].text.toStdString();
+    EXPECT_EQ(m_messages->shown[0].caption, kvf::app::kApplicationTitle);
+    EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
+    EXPECT_FALSE(m_form->StartupLoad) << "a later File > Load must show the open dialog again";
+    EXPECT_TRUE(m_prompter.asked.empty());
+
+    // File > Load now goes through the dialog.
+    m_dialogs->openAnswers.push_back(std::nullopt);
+    Trigger("Load1");
+    EXPECT_EQ(m_dialogs->filters.size(), 1);
+}
+
+TEST_F(Form1Test, FolderThatCannotBeMadeSkipsTheRestAndOpens)
+{
+    // A file where the container folder belongs.
+    QFile blocker(m_folder.filePath(QStringLiteral("Container")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = SaveVault({{{"Web", "anna", "pw"}}, {}, {}}, "secret");
+    m_prompter.Answer(QStringLiteral("secret"));
+
+    EXPECT_EQ(Start({QStringLiteral("/r"), path}), Form1::StartOutcome::Run);
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_TRUE(m_messages->shown[0].text.contains(QStringLiteral("Container")));
+    EXPECT_TRUE(m_prompter.asked.empty()) << "the start-up load comes after the folders";
+    EXPECT_FALSE(m_form->StartupLoad);
+    EXPECT_EQ(m_form->windowTitle(), kStart);
+}
+
+TEST_F(Form1Test, DueNoteShowsAPopupAfterTheStartUpLoad)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString path = SaveVault({{}, {}, {{"dentist", today.toStdString()}, {"later", "01/01/2999"}}}, "k");
+    m_prompter.Answer(QStringLiteral("k"));
+    ASSERT_EQ(Start({QStringLiteral("/r"), path}), Form1::StartOutcome::Run);
+
+    const auto popups = Popups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0]->findChild<QLabel*>(QStringLiteral("PopupTitle"))->text(), today);
+    EXPECT_EQ(popups[0]->findChild<QLabel*>(QStringLiteral("PopupText"))->text(), QStringLiteral("dentist"));
+}
+
+TEST_F(Form1Test, ShowPasswordsTogglesColumnWidthAndCaption)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    auto* toggle = Child<QAction>("HidePasswords1");
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show Passwords"));
+    struct Step
+    {
+        QString caption;
+        int column;
+        int width;
+        QString state;
+    };
+    const Step steps[] = {{"Hide Password", 160, 470, "123"}, {"Show Password", 1, 312, "hide"}};
+    for (const Step& step : steps) {
+        toggle->trigger();
+        EXPECT_EQ(toggle->text(), step.caption);
+        EXPECT_EQ(List("ListView1")->columnWidth(2), step.column);
+        EXPECT_EQ(m_form->width(), step.width);
+        EXPECT_EQ(m_form->minimumWidth(), m_form->maximumWidth());
+        EXPECT_EQ(m_form->PasswordDisplay, step.state);
+    }
+}
+
+TEST_F(Form1Test, ShowPasswordsDoesNothingInTheSwitcherCopy)
+{
+    ASSERT_EQ(Start({QStringLiteral("/k")}), Form1::StartOutcome::Run);
+    Trigger("HidePasswords1");
+    EXPECT_EQ(Child<QAction>("HidePasswords1")->text(), QStringLiteral("Show Passwords"));
+    EXPECT_EQ(List("ListView1")->columnWidth(2), 1);
+    EXPECT_EQ(m_form->width(), 312);
+
+    // Its first tick stops the timer.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Child<QTimer>("Timer3")->isActive(); }, 1000));
+}
+
+TEST_F(Form1Test, ClearListEmptiesOnlyTheAccounts)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    for (const char* list : {"ListView1", "ListView2", "ListView3", "ListView4"}) {
+        AddRows(list, 2);
+    }
+    Child<QTabWidget>("TabControl1")->setCurrentIndex(1);
+    Trigger("Clearlist1");
+    EXPECT_EQ(List("ListView1")->topLevelItemCount(), 0);
+    for (const char* list : {"ListView2", "ListView3", "ListView4"}) {
+        EXPECT_EQ(List(list)->topLevelItemCount(), 2) << list;
+    }
+}
+
+TEST_F(Form1Test, TabChangeShowsOnePanelAndKeepsTheFilesText)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    auto* tabs = Child<QTabWidget>("TabControl1");
+    const char* panels[] = {"Panel1", "Panel3", "Panel4", "Panel2"};
+    const QString address = kvf::app::kMakerAddress;
+    const QString dragDrop = QStringLiteral("Drag&Drop The Files");
+    const std::pair<int, QString> steps[] = {{1, address}, {3, dragDrop}, {0, dragDrop}, {2, dragDrop}};
+    for (const auto& [index, statusText] : steps) {
+        tabs->setCurrentIndex(index);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(Child<QFrame>(panels[i])->isVisible(), i == index) << "tab " << index << " panel " << i;
+        }
+        EXPECT_EQ(m_form->StatusText(1), statusText) << "tab " << index;
+    }
+}
+
+TEST_F(Form1Test, ClosingLeavesABlankOnTheClipboard)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    m_clipboard->SetText(QStringLiteral("hunter2"), true);
+    Trigger("Exit1");
+    EXPECT_FALSE(m_form->isVisible());
+    ASSERT_FALSE(m_clipboard->history.empty());
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral(" "));
+    EXPECT_FALSE(m_clipboard->history.back().secret);
+}
+
+TEST_F(Form1Test, HelpAndStatusBarOpenTheirTargets)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    Trigger("ReadManual1");
+    QTest::mouseClick(Child<QLabel>("StatusPanel0"), Qt::LeftButton);
+    QTest::mouseClick(Child<QStatusBar>("StatusBar1"), Qt::LeftButton, {}, QPoint(300, 5));
+    QTest::mouseClick(Child<QStatusBar>("StatusBar1"), Qt::RightButton);
+    EXPECT_EQ(m_shell->opened, (QStringList{QDir(m_folder.path()).filePath(QStringLiteral("help.html")),
+                                            kvf::app::kMakerAddress, kvf::app::kMakerAddress}));
+
+    Trigger("About3");
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_EQ(m_messages->shown[0].text, kvf::app::AboutText());
+    EXPECT_EQ(m_messages->shown[0].caption, QStringLiteral("About This Software"));
+    EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::None);
+}
+
+TEST_F(Form1Test, RecordCommandsAreWiredToTheirLists)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_prompter.Answer("Mail").Answer("bob").Answer("pw"); // Account > Add
+    m_prompter.Answer("example.org").Answer("Work");      // URL > Add
+    m_prompter.Answer("call bob").Answer("24/12/2026");   // Note > Add
+    Trigger("Add1");
+    Trigger("Add2");
+    Trigger("Add3");
+    EXPECT_EQ(List("ListView1")->topLevelItem(0)->text(2), QStringLiteral("pw"));
+    EXPECT_EQ(List("ListView3")->topLevelItem(0)->text(0), QStringLiteral("http://example.org"));
+    EXPECT_EQ(List("ListView4")->topLevelItem(0)->text(1), QStringLiteral("24/12/2026"));
+
+    List("ListView3")->topLevelItem(0)->setSelected(true);
+    Trigger("Goto1");
+    EXPECT_EQ(m_shell->opened, QStringList{QStringLiteral("http://example.org")});
+
+    m_prompter.Answer("alice").Cancel();
+    List("ListView1")->topLevelItem(0)->setSelected(true);
+    Trigger("Edit2");
+    EXPECT_EQ(List("ListView1")->topLevelItem(0)->text(1), QStringLiteral("alice"));
+
+    for (const auto& [action, list] : {std::pair{"Delete1", "ListView1"}, std::pair{"Remove3", "ListView4"}}) {
+        List(list)->topLevelItem(0)->setSelected(true);
+        Trigger(action);
+        EXPECT_EQ(List(list)->topLevelItemCount(), 0) << action;
+    }
+}
+
+TEST_F(Form1Test, HandlerErrorIsShownAndTheProgramRunsOn)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    AddRows("ListView1", 1);
+    m_dialogs->openAnswers.push_back(m_folder.filePath(QStringLiteral("missing.KVF")));
+    Trigger("Load1");
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_TRUE(m_messages->shown[0].text.startsWith(QStringLiteral("Cannot open file")))
+        << m_messages->shown[0].text.toStdString();
+    EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(List("ListView1")->topLevelItemCount(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Widget tests need no display; discovery at build time runs this too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,209 @@
+#include "app/PromptDialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using kvf::app::DialogPrompter;
+using kvf::app::MulDiv;
+using kvf::app::PromptDialog;
+
+TEST(MulDivTest, RoundsToNearest)
+{
+    EXPECT_EQ(MulDiv(180, 7, 4), 315);
+    EXPECT_EQ(MulDiv(8, 13, 8), 13);
+    EXPECT_EQ(MulDiv(14, 13, 8), 23); // 22.75
+    EXPECT_EQ(MulDiv(8, 7, 4), 14);
+    EXPECT_EQ(MulDiv(50, 7, 4), 88); // 87.5 rounds away from zero
+    EXPECT_EQ(MulDiv(-50, 7, 4), -88);
+    EXPECT_EQ(MulDiv(164, 6, 4), 246);
+}
+
+struct Parts
+{
+    QLabel* label;
+    QLineEdit* edit;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+
+Parts Find(const QWidget& dialog)
+{
+    return {dialog.findChild<QLabel*>(QStringLiteral("PromptLabel")),
+            dialog.findChild<QLineEdit*>(QStringLiteral("PromptEdit")),
+            dialog.findChild<QPushButton*>(QStringLiteral("OkButton")),
+            dialog.findChild<QPushButton*>(QStringLiteral("CancelButton"))};
+}
+
+struct LayoutCase
+{
+    const char* name;
+    QString prompt;
+    bool masked;
+    bool wraps;
+};
+
+class PromptLayoutTest : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P(PromptLayoutTest, FollowsTheFont)
+{
+    const LayoutCase& c = GetParam();
+    PromptDialog dialog(QStringLiteral("Caption"), c.prompt, QStringLiteral("initial"), c.masked);
+    const auto [label, edit, ok, cancel] = Find(dialog);
+    ASSERT_TRUE(label && edit && ok && cancel);
+
+    const QFontMetrics metrics(dialog.font());
+    const int x =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+    const int y = metrics.height();
+    ASSERT_EQ(dialog.BaseX(), x);
+    ASSERT_EQ(dialog.BaseY(), y);
+
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Caption"));
+    EXPECT_EQ(dialog.width(), MulDiv(180, x, 4));
+    EXPECT_EQ(label->pos(), QPoint(MulDiv(8, x, 4), MulDiv(8, y, 8)));
+    EXPECT_LE(label->width(), MulDiv(164, x, 4));
+    if (c.wraps) {
+        EXPECT_EQ(label->width(), MulDiv(164, x, 4));
+        EXPECT_GE(label->height(), 2 * metrics.lineSpacing()) << "a long prompt takes several lines";
+    } else {
+        EXPECT_LT(label->height(), 2 * metrics.lineSpacing());
+    }
+    EXPECT_EQ(edit->x(), label->x());
+    EXPECT_EQ(edit->y(), label->y() + label->height() + 5);
+    EXPECT_EQ(edit->width(), MulDiv(164, x, 4));
+    EXPECT_EQ(edit->maxLength(), 255);
+    for (QPushButton* button : {ok, cancel}) {
+        EXPECT_EQ(button->y(), edit->y() + edit->height() + 15);
+        EXPECT_EQ(button->size(), QSize(MulDiv(50, x, 4), MulDiv(14, y, 8)));
+    }
+    EXPECT_EQ(ok->x(), MulDiv(38, x, 4));
+    EXPECT_EQ(cancel->x(), MulDiv(92, x, 4));
+    EXPECT_EQ(dialog.height(), cancel->y() + cancel->height() + 13);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "fixed size";
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+
+    EXPECT_EQ(edit->text(), QStringLiteral("initial"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("initial"));
+    EXPECT_EQ(edit->echoMode(), c.masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (c.masked) {
+        EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), '*');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, PromptLayoutTest,
+                         ::testing::Values(LayoutCase{"short_plain", QStringLiteral("Enter KEY"), false, false},
+                                           LayoutCase{"short_masked", QStringLiteral("Enter KEY"), true, false},
+                                           LayoutCase{
+                                               "long_wraps",
+                                               QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy) "
+                                                              "and then press the OK button to store the note"),
+                                               false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PromptDialogTest, HoldsAtMost255CharactersTypedOrPasted)
+{
+    PromptDialog dialog(QStringLiteral("c"), QStringLiteral("p"), QString(), false);
+    QLineEdit* edit = Find(dialog).edit;
+    QTest::keyClicks(edit, QString(300, u'a'));
+    EXPECT_EQ(edit->text().size(), 255);
+
+    edit->clear();
+    edit->insert(QString(300, u'b'));
+    EXPECT_EQ(edit->text(), QString(255, u'b'));
+
+    PromptDialog tooLong(QStringLiteral("c"), QStringLiteral("p"), QString(400, u'c'), false);
+    EXPECT_EQ(Find(tooLong).edit->text().size(), 255);
+}
+
+// Answers the next modal prompt from inside its event loop.
+void WhenPromptShows(std::function<void(QDialog&)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+struct CloseCase
+{
+    const char* name;
+    std::function<void(QDialog&)> close;
+    bool accepted;
+};
+
+class PromptCloseTest : public ::testing::TestWithParam<CloseCase>
+{
+};
+
+TEST_P(PromptCloseTest, OnlyOkChangesTheValue)
+{
+    const CloseCase& c = GetParam();
+    DialogPrompter prompter;
+    QString value = QStringLiteral("old");
+    WhenPromptShows([&c](QDialog& dialog) {
+        QLineEdit* edit = Find(dialog).edit;
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("new"));
+        c.close(dialog);
+    });
+    EXPECT_EQ(prompter.PromptForText(QStringLiteral("KEY"), QStringLiteral("Enter KEY"), value, true), c.accepted);
+    EXPECT_EQ(value, c.accepted ? QStringLiteral("new") : QStringLiteral("old"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PromptCloseTest,
+    ::testing::Values(CloseCase{"ok_button", [](QDialog& d) { Find(d).ok->click(); }, true},
+                      CloseCase{"enter", [](QDialog& d) { QTest::keyClick(Find(d).edit, Qt::Key_Return); }, true},
+                      CloseCase{"cancel_button", [](QDialog& d) { Find(d).cancel->click(); }, false},
+                      CloseCase{"escape", [](QDialog& d) { QTest::keyClick(Find(d).edit, Qt::Key_Escape); }, false},
+                      CloseCase{"close_box", [](QDialog& d) { d.close(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PromptWithDefaultTest, ReturnsTheDefaultOnCancelAndTheTextOnOk)
+{
+    DialogPrompter prompter;
+    WhenPromptShows([](QDialog& dialog) {
+        EXPECT_EQ(Find(dialog).edit->text(), QStringLiteral("30"));
+        EXPECT_EQ(Find(dialog).edit->echoMode(), QLineEdit::Normal);
+        QTest::keyClicks(Find(dialog).edit, QStringLiteral("45"));
+        Find(dialog).cancel->click();
+    });
+    EXPECT_EQ(prompter.PromptWithDefault(QStringLiteral("Set"), QStringLiteral("Seconds"), QStringLiteral("30")),
+              QStringLiteral("30"));
+
+    WhenPromptShows([](QDialog& dialog) {
+        QTest::keyClicks(Find(dialog).edit, QStringLiteral("45"));
+        Find(dialog).ok->click();
+    });
+    EXPECT_EQ(prompter.PromptWithDefault(QStringLiteral("Set"), QStringLiteral("Seconds"), QStringLiteral("30")),
+              QStringLiteral("45"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Widget tests need no display; discovery at build time runs this too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
