@@ -15,10 +15,14 @@ stop_session() {
     [ -f "$state" ] || return 0
     # shellcheck disable=SC1090
     . "$state"
-    for pid in ${WM_PID:-} ${XVFB_PID:-}; do
+    # A state file left by a crashed run may name pids that now belong to someone else: check the name.
+    local pids=()
+    [ "$(cat "/proc/${WM_PID:-0}/comm" 2>/dev/null)" = openbox ] && pids+=("$WM_PID")
+    [ "$(cat "/proc/${XVFB_PID:-0}/comm" 2>/dev/null)" = Xvfb ] && pids+=("$XVFB_PID")
+    for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in ${WM_PID:-} ${XVFB_PID:-}; do
+    for pid in "${pids[@]}"; do
         for _ in $(seq 50); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
