@@ -24,7 +24,7 @@ struct JsonValue
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     bool boolean = false;
-    std::string text; // String: the decoded UTF-8; Number: the literal
+    std::string text;               // String: the decoded UTF-8; Number: the literal
     std::vector<JsonValue> items;   // Array: the elements; Object: the member values
     std::vector<std::string> names; // Object: the member names, in document order, one per item
 

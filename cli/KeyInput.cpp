@@ -3,6 +3,7 @@
 #include "vault/Cp1252.h"
 #include "vault/Wipe.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -20,6 +21,24 @@ void StripLineEnd(std::string& line)
     }
 }
 
+// What a signal handler needs to give the terminal its echo back when Ctrl+C ends the prompt.
+// Written only before the handlers are installed and after they are removed.
+struct SavedTerminal
+{
+    int fd = -1;
+    termios mode{};
+};
+SavedTerminal g_saved;
+
+extern "C" void RestoreAndReraise(int sig)
+{
+    ::tcsetattr(g_saved.fd, TCSAFLUSH, &g_saved.mode);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
 class Terminal
 {
 public:
@@ -30,6 +49,10 @@ public:
             throw KeyError("No terminal to read the key from; pass it on standard input with --key-stdin");
         }
         if (::tcgetattr(m_fd, &m_saved) == 0) {
+            g_saved = {m_fd, m_saved};
+            for (int sig : kSignals) {
+                std::signal(sig, RestoreAndReraise);
+            }
             termios quiet = m_saved;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             quiet.c_lflag |= ECHONL;
@@ -40,6 +63,9 @@ public:
     {
         if (m_restore) {
             ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        }
+        for (int sig : kSignals) {
+            std::signal(sig, SIG_DFL);
         }
         ::close(m_fd);
     }

@@ -12,9 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +109,7 @@ int Export(const Options& options)
         return kInvalidKey;
     }
     std::string json = cli::RecordsToJson(result.records);
+    vault::WipeRecords(result.records);
     json += '\n';
     const bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size() && std::fflush(stdout) == 0;
     const int err = errno;
@@ -120,17 +120,36 @@ int Export(const Options& options)
     return kDone;
 }
 
+// Throws std::runtime_error "Cannot open file "PATH". REASON".
+std::string ReadWholeFile(const std::string& path)
+{
+    const auto fail = [&path](int err) {
+        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
+    };
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        fail(errno);
+    }
+    std::string bytes;
+    char chunk[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.append(chunk, n);
+    }
+    const int err = std::ferror(file) ? errno : 0;
+    vault::WipeBytes(chunk, sizeof chunk);
+    std::fclose(file);
+    if (err != 0) {
+        vault::WipeString(bytes);
+        fail(err);
+    }
+    return bytes;
+}
+
 int Import(const Options& options)
 {
     const std::string& jsonPath = options.args[1];
-    std::ifstream in(jsonPath, std::ios::binary);
-    if (!in) {
-        return Fail("Cannot open file \"" + jsonPath + "\". " + std::strerror(errno));
-    }
-    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return Fail("Cannot open file \"" + jsonPath + "\". " + std::strerror(errno));
-    }
+    std::string json = ReadWholeFile(jsonPath);
     vault::Records records;
     try {
         records = cli::RecordsFromJson(json);
@@ -140,7 +159,13 @@ int Import(const Options& options)
     }
     vault::WipeString(json);
     const KeyHolder key(ReadKey(options, true));
-    vault::SaveVault(options.args[2], records, key.View());
+    try {
+        vault::SaveVault(options.args[2], records, key.View());
+    } catch (...) {
+        vault::WipeRecords(records);
+        throw;
+    }
+    vault::WipeRecords(records);
     return kDone;
 }
 

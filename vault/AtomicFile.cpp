@@ -23,6 +23,10 @@ AtomicFile::AtomicFile(const fs::path& target) : m_target(target), m_destination
             m_destination = linked.is_absolute() ? linked : m_destination.parent_path() / linked;
         }
     }
+    // A file the user may not write (read-only, say) is not replaced behind their back by the rename.
+    if (::access(m_destination.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        Fail(errno);
+    }
     const fs::path dir = m_destination.parent_path().empty() ? fs::path(".") : m_destination.parent_path();
     m_tempName = (dir / ("." + m_destination.filename().string() + ".XXXXXX")).string();
     m_fd = ::mkostemp(m_tempName.data(), O_CLOEXEC);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <string.h> // explicit_bzero
+
 namespace kvf::vault {
 namespace {
 
@@ -99,6 +101,11 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8, char32_t* firstBa
 {
     std::string out;
     out.reserve(utf8.size());
+    // Key texts pass through here: what was converted before a refusal is wiped, not just freed.
+    const auto refuse = [&out] {
+        explicit_bzero(out.data(), out.size());
+        return std::nullopt;
+    };
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const auto c = NextUtf8(utf8, pos);
@@ -106,14 +113,14 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8, char32_t* firstBa
             if (firstBad) {
                 *firstBad = 0xFFFD;
             }
-            return std::nullopt;
+            return refuse();
         }
         const auto b = CharToByte(*c);
         if (!b) {
             if (firstBad) {
                 *firstBad = *c;
             }
-            return std::nullopt;
+            return refuse();
         }
         out += static_cast<char>(*b);
     }

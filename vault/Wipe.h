@@ -1,6 +1,8 @@
 #pragma once
 // Overwrites secret bytes before their memory is released; the compiler may not drop these stores.
 
+#include "vault/VaultFile.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -30,6 +32,24 @@ inline void WipeLines(std::vector<std::string>& lines)
         WipeString(line);
     }
     lines.clear();
+}
+
+inline void WipeRecords(Records& records)
+{
+    for (auto& a : records.accounts) {
+        WipeString(a.type);
+        WipeString(a.username);
+        WipeString(a.password);
+    }
+    for (auto& b : records.bookmarks) {
+        WipeString(b.url);
+        WipeString(b.category);
+    }
+    for (auto& n : records.notes) {
+        WipeString(n.text);
+        WipeString(n.date);
+    }
+    records = {};
 }
 
 } // namespace kvf::vault

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kvf::vault;
 using kvf::test::DataFile;
@@ -186,6 +187,19 @@ TEST(VaultFile, FailedSaveKeepsTheOldVaultAndReportsWhy)
     }
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"folder.KVF"});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.KVF"));
+}
+
+TEST(VaultFile, SaveDoesNotReplaceAReadOnlyVault)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    TempDir dir;
+    WriteAll(dir / "v.KVF", "old");
+    ::chmod((dir / "v.KVF").c_str(), 0444);
+    EXPECT_THROW(SaveVault(dir / "v.KVF", FixtureRecords(), kKey), VaultError);
+    EXPECT_EQ(ReadAll(dir / "v.KVF"), "old");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"v.KVF"});
 }
 
 // Runs in a child process: writes past a file size limit and exits 0 when the failure was reported
