@@ -2,38 +2,14 @@
 
 #include "crypto/KVbase64.h"
 #include "crypto/KVconst.h"
+#include "crypto/KVmodes64.h"
 
 #include <cstring>
 
 namespace {
 
-inline std::uint64_t LoadBE64(const std::uint8_t* p) noexcept
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
-
-inline void StoreBE64(std::uint8_t* p, std::uint64_t v) noexcept
-{
-    for (int i = 7; i >= 0; --i) {
-        p[i] = static_cast<std::uint8_t>(v);
-        v >>= 8;
-    }
-}
-
-inline std::uint8_t ByteOf(std::uint64_t v, std::size_t index) noexcept
-{
-    return static_cast<std::uint8_t>(v >> (56 - 8 * index));
-}
-
-// The counter of CTR: the chaining block read as a big-endian number, plus one; all-0xFF wraps to zero.
-inline std::uint64_t IncrementCounter(std::uint64_t counter) noexcept
-{
-    return counter + 1;
-}
+using kv_modes64::LoadBE64;
+using kv_modes64::StoreBE64;
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) noexcept
 {
@@ -229,106 +205,66 @@ std::uint64_t TKV_blockcipher64::DecryptWord(std::uint64_t block) const noexcept
     return LoadBE64(bytes.data());
 }
 
-template <typename Body>
-void TKV_blockcipher64::RunMode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Body body)
+void TKV_blockcipher64::CheckBuffers(std::size_t inSize, std::size_t outSize)
 {
-    CheckInitialized();
-    if (out.size() < in.size()) {
+    if (outSize < inSize) {
         throw EKV_blockcipher("Output buffer too small");
     }
-    std::uint64_t chain = m_chain;
-    body(in.data(), out.data(), in.size(), chain);
-    m_chain = chain;
 }
 
-void TKV_blockcipher64::TrailingBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
-                                      std::uint64_t& chain) const noexcept
-{
-    if (count == 0) {
-        return;
-    }
-    chain = EncryptWord(chain);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = in[i] ^ ByteOf(chain, i);
-    }
-}
+namespace {
+using Ptr = const std::uint8_t*;
+using Out = std::uint8_t*;
+} // namespace
 
 void TKV_blockcipher64::CbcEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (; n >= 8; n -= 8, src += 8, dst += 8) {
-            c = EncryptWord(LoadBE64(src) ^ c);
-            StoreBE64(dst, c);
-        }
-        TrailingBytes(src, dst, n, c);
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CbcEncrypt(s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); });
     });
 }
 
 void TKV_blockcipher64::CbcDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (; n >= 8; n -= 8, src += 8, dst += 8) {
-            const std::uint64_t t = LoadBE64(src);
-            StoreBE64(dst, DecryptWord(t) ^ c);
-            c = t;
-        }
-        TrailingBytes(src, dst, n, c);
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CbcDecrypt(
+            s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); },
+            [this](std::uint64_t b) { return DecryptWord(b); });
     });
 }
 
 void TKV_blockcipher64::Cfb8Encrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto b = static_cast<std::uint8_t>(src[i] ^ ByteOf(EncryptWord(c), 0));
-            dst[i] = b;
-            c = (c << 8) | b;
-        }
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::Cfb8Encrypt(s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); });
     });
 }
 
 void TKV_blockcipher64::Cfb8Decrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t b = src[i];
-            dst[i] = static_cast<std::uint8_t>(b ^ ByteOf(EncryptWord(c), 0));
-            c = (c << 8) | b;
-        }
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::Cfb8Decrypt(s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); });
     });
 }
 
 void TKV_blockcipher64::CfbBlockEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (; n >= 8; n -= 8, src += 8, dst += 8) {
-            c = LoadBE64(src) ^ EncryptWord(c);
-            StoreBE64(dst, c);
-        }
-        TrailingBytes(src, dst, n, c);
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CfbBlockEncrypt(s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); });
     });
 }
 
 void TKV_blockcipher64::CfbBlockDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (; n >= 8; n -= 8, src += 8, dst += 8) {
-            const std::uint64_t t = LoadBE64(src);
-            StoreBE64(dst, t ^ EncryptWord(c));
-            c = t;
-        }
-        TrailingBytes(src, dst, n, c);
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CfbBlockDecrypt(s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); });
     });
 }
 
 void TKV_blockcipher64::OfbEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (; n >= 8; n -= 8, src += 8, dst += 8) {
-            c = EncryptWord(c);
-            StoreBE64(dst, LoadBE64(src) ^ c);
-        }
-        TrailingBytes(src, dst, n, c);
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::Ofb(s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); });
     });
 }
 
@@ -339,19 +275,8 @@ void TKV_blockcipher64::OfbDecrypt(std::span<const std::uint8_t> in, std::span<s
 
 void TKV_blockcipher64::CtrEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
-    RunMode(in, out, [this](const std::uint8_t* src, std::uint8_t* dst, std::size_t n, std::uint64_t& c) {
-        for (; n >= 8; n -= 8, src += 8, dst += 8) {
-            const std::uint64_t k = EncryptWord(c);
-            c = IncrementCounter(c);
-            StoreBE64(dst, LoadBE64(src) ^ k);
-        }
-        if (n > 0) {
-            const std::uint64_t k = EncryptWord(c);
-            c = IncrementCounter(c);
-            for (std::size_t i = 0; i < n; ++i) {
-                dst[i] = src[i] ^ ByteOf(k, i);
-            }
-        }
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::Ctr(s, d, n, c, [this](std::uint64_t b) { return EncryptWord(b); });
     });
 }
 

@@ -96,11 +96,18 @@ protected:
     // Throws EKV_blockcipher "Cipher not initialized" on an unkeyed object.
     void CheckInitialized() const;
 
+    // Checks the key and the buffers, then runs body(in, out, length, chain) on a register copy of Chain.
+    template <typename Body> void RunMode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Body body)
+    {
+        CheckInitialized();
+        CheckBuffers(in.size(), out.size());
+        std::uint64_t chain = m_chain;
+        body(in.data(), out.data(), in.size(), chain);
+        m_chain = chain;
+    }
+
 private:
-    template <typename Body> void RunMode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, Body body);
-    // Trailing partial block of CBC, CFB block and OFB: C := E(C), out := in XOR C.
-    void TrailingBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
-                       std::uint64_t& chain) const noexcept;
+    static void CheckBuffers(std::size_t inSize, std::size_t outSize);
 
     // InitialChain and Chain, each as its eight bytes read big-endian.
     std::uint64_t m_initialChain = ~std::uint64_t{0};

@@ -1,6 +1,7 @@
 #include "crypto/KVblowfish.h"
 
 #include "crypto/KVblowfishtables.h"
+#include "crypto/KVmodes64.h"
 #include "crypto/KVwipe.h"
 
 #include <algorithm>
@@ -20,10 +21,15 @@ inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept
     p[3] = static_cast<std::uint8_t>(v);
 }
 
-// The round function on raw table pointers, so the compiler keeps them and the halves in registers.
-inline std::uint32_t F(const std::uint32_t* s, std::uint32_t x) noexcept
+// The round function on a raw table pointer, so the compiler keeps it and the halves in registers. The
+// indices are 64-bit so each S-box offset folds into the load's displacement.
+[[gnu::always_inline]] inline std::uint32_t F(const std::uint32_t* s, std::uint32_t x) noexcept
 {
-    return ((s[x >> 24] + s[256 + ((x >> 16) & 0xFF)]) ^ s[512 + ((x >> 8) & 0xFF)]) + s[768 + (x & 0xFF)];
+    const std::size_t a = x >> 24;
+    const std::size_t b = (x >> 16) & 0xFF;
+    const std::size_t c = (x >> 8) & 0xFF;
+    const std::size_t d = x & 0xFF;
+    return ((s[a] + (s + 256)[b]) ^ (s + 512)[c]) + (s + 768)[d];
 }
 
 struct KnownAnswer
@@ -83,7 +89,7 @@ void TKV_blowfish::Wipe() noexcept
     TKV_blockcipher64::Wipe();
 }
 
-void TKV_blowfish::EncryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept
+[[gnu::always_inline]] inline void TKV_blowfish::EncryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept
 {
     const std::uint32_t* s = m_sbox.data();
     const std::uint32_t* p = m_parray.data();
@@ -110,7 +116,7 @@ void TKV_blowfish::EncryptHalves(std::uint32_t& left, std::uint32_t& right) cons
     right = l;
 }
 
-void TKV_blowfish::DecryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept
+[[gnu::always_inline]] inline void TKV_blowfish::DecryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept
 {
     const std::uint32_t* s = m_sbox.data();
     const std::uint32_t* p = m_parray.data();
@@ -156,7 +162,7 @@ void TKV_blowfish::DecryptBlock(std::span<const std::uint8_t, 8> in, std::span<s
     StoreBE32(out.data() + 4, r);
 }
 
-std::uint64_t TKV_blowfish::EncryptWord(std::uint64_t block) const noexcept
+[[gnu::always_inline]] inline std::uint64_t TKV_blowfish::Encrypt64(std::uint64_t block) const noexcept
 {
     auto l = static_cast<std::uint32_t>(block >> 32);
     auto r = static_cast<std::uint32_t>(block);
@@ -164,12 +170,103 @@ std::uint64_t TKV_blowfish::EncryptWord(std::uint64_t block) const noexcept
     return (std::uint64_t{l} << 32) | r;
 }
 
-std::uint64_t TKV_blowfish::DecryptWord(std::uint64_t block) const noexcept
+[[gnu::always_inline]] inline std::uint64_t TKV_blowfish::Decrypt64(std::uint64_t block) const noexcept
 {
     auto l = static_cast<std::uint32_t>(block >> 32);
     auto r = static_cast<std::uint32_t>(block);
     DecryptHalves(l, r);
     return (std::uint64_t{l} << 32) | r;
+}
+
+std::uint64_t TKV_blowfish::EncryptWord(std::uint64_t block) const noexcept
+{
+    return Encrypt64(block);
+}
+
+std::uint64_t TKV_blowfish::DecryptWord(std::uint64_t block) const noexcept
+{
+    return Decrypt64(block);
+}
+
+namespace {
+using Ptr = const std::uint8_t*;
+using Out = std::uint8_t*;
+} // namespace
+
+struct TKV_blowfish::Forward
+{
+    const TKV_blowfish* self;
+    [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t b) const noexcept { return self->Encrypt64(b); }
+};
+
+struct TKV_blowfish::Backward
+{
+    const TKV_blowfish* self;
+    [[gnu::always_inline]] std::uint64_t operator()(std::uint64_t b) const noexcept { return self->Decrypt64(b); }
+};
+
+void TKV_blowfish::CbcEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CbcEncrypt(s, d, n, c, Forward{this});
+    });
+}
+
+void TKV_blowfish::CbcDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CbcDecrypt(s, d, n, c, Forward{this}, Backward{this});
+    });
+}
+
+void TKV_blowfish::Cfb8Encrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::Cfb8Encrypt(s, d, n, c, Forward{this});
+    });
+}
+
+void TKV_blowfish::Cfb8Decrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::Cfb8Decrypt(s, d, n, c, Forward{this});
+    });
+}
+
+void TKV_blowfish::CfbBlockEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CfbBlockEncrypt(s, d, n, c, Forward{this});
+    });
+}
+
+void TKV_blowfish::CfbBlockDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
+        kv_modes64::CfbBlockDecrypt(s, d, n, c, Forward{this});
+    });
+}
+
+void TKV_blowfish::OfbEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out,
+            [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) { kv_modes64::Ofb(s, d, n, c, Forward{this}); });
+}
+
+void TKV_blowfish::OfbDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    OfbEncrypt(in, out);
+}
+
+void TKV_blowfish::CtrEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    RunMode(in, out,
+            [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) { kv_modes64::Ctr(s, d, n, c, Forward{this}); });
+}
+
+void TKV_blowfish::CtrDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    CtrEncrypt(in, out);
 }
 
 void TKV_blowfish::ExpandKey(std::span<const std::uint8_t> key, std::uint32_t keySizeBits)

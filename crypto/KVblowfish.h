@@ -23,6 +23,18 @@ public:
     void EncryptBlock(std::span<const std::uint8_t, 8> in, std::span<std::uint8_t, 8> out) const override;
     void DecryptBlock(std::span<const std::uint8_t, 8> in, std::span<std::uint8_t, 8> out) const override;
 
+    // The modes of the base, instantiated with the inlined block transform (same results, no call per block).
+    void CbcEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void CbcDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void Cfb8Encrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void Cfb8Decrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void CfbBlockEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void CfbBlockDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void OfbEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void OfbDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void CtrEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+    void CtrDecrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override;
+
     // The key tables, for inspection (S0 to S3 in order, then P0 to P17).
     std::span<const std::uint32_t, 1024> SBox() const noexcept { return m_sbox; }
     std::span<const std::uint32_t, 18> PArray() const noexcept { return m_parray; }
@@ -35,6 +47,10 @@ protected:
 private:
     void EncryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept;
     void DecryptHalves(std::uint32_t& left, std::uint32_t& right) const noexcept;
+    std::uint64_t Encrypt64(std::uint64_t block) const noexcept;
+    std::uint64_t Decrypt64(std::uint64_t block) const noexcept;
+    struct Forward; // block functions handed to the mode templates
+    struct Backward;
 
     std::array<std::uint32_t, 1024> m_sbox{}; // S0 at 0, S1 at 256, S2 at 512, S3 at 768
     std::array<std::uint32_t, 18> m_parray{};
