@@ -287,6 +287,26 @@ std::filesystem::path WithVaultExtension(const std::filesystem::path& chosen)
 
 void SaveVault(const std::filesystem::path& path, const Records& records, std::string_view key, Lines* memo)
 {
+    // A line break inside a field would split its line and shift every record after it on the next load.
+    const auto check = [&path](std::string_view field, const char* record, std::size_t index, const char* name) {
+        if (field.find_first_of("\r\n") != std::string_view::npos) {
+            throw VaultError("Cannot create file \"" + path.string() + "\". " + record + " " +
+                             std::to_string(index + 1) + ", field \"" + name + "\" holds a line break");
+        }
+    };
+    for (std::size_t i = 0; i < records.accounts.size(); ++i) {
+        check(records.accounts[i].type, "account", i, "type");
+        check(records.accounts[i].username, "account", i, "username");
+        check(records.accounts[i].password, "account", i, "password");
+    }
+    for (std::size_t i = 0; i < records.bookmarks.size(); ++i) {
+        check(records.bookmarks[i].url, "bookmark", i, "url");
+        check(records.bookmarks[i].category, "bookmark", i, "category");
+    }
+    for (std::size_t i = 0; i < records.notes.size(); ++i) {
+        check(records.notes[i].text, "note", i, "text");
+        check(records.notes[i].date, "note", i, "date");
+    }
     Lines lines = BuildPlainLines(records);
     try {
         EncryptLines(lines, key);

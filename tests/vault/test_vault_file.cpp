@@ -202,6 +202,32 @@ TEST(VaultFile, SaveDoesNotReplaceAReadOnlyVault)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"v.KVF"});
 }
 
+TEST(VaultFile, SaveRefusesALineBreakInsideAField)
+{
+    TempDir dir;
+    WriteAll(dir / "v.KVF", "old");
+    const struct
+    {
+        Records records;
+        const char* where;
+    } cases[] = {
+        {{{{"a", "b", "c"}, {"a", "b", "two\nlines"}}, {}, {}}, "account 2, field \"password\""},
+        {{{}, {{"u\r", "c"}}, {}}, "bookmark 1, field \"url\""},
+        {{{}, {}, {{"t", "\r\n"}}}, "note 1, field \"date\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        try {
+            SaveVault(dir / "v.KVF", c.records, kKey);
+            ADD_FAILURE() << "saved";
+        } catch (const VaultError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file \"" + (dir / "v.KVF").string() + "\". " + c.where + " holds a line break");
+        }
+        EXPECT_EQ(ReadAll(dir / "v.KVF"), "old");
+    }
+}
+
 // Runs in a child process: writes past a file size limit and exits 0 when the failure was reported
 // and the old vault and its folder are as they were.
 [[noreturn]] void WriteOverSizeLimit(const TempDir& dir, const std::filesystem::path& target, const std::string& old)
