@@ -11,8 +11,9 @@ namespace kvf::app {
 
 KvfApplication::KvfApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("kvf"));
-    setApplicationDisplayName(kApplicationTitle);
+    // The title names the application to the desktop (window class); a display name would instead be appended
+    // to every window caption, and the captions are part of what the program shows.
+    setApplicationName(kApplicationTitle);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     setFont(font);

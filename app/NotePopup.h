@@ -2,8 +2,8 @@
 // A small reminder window at the corner of the work area: a title line and a text. It closes itself
 // after a time-out or at a click, and frees itself when closed.
 
+#include <QFrame>
 #include <QString>
-#include <QWidget>
 
 namespace kvf::app {
 
