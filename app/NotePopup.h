@@ -7,7 +7,7 @@
 
 namespace kvf::app {
 
-class NotePopup : public QWidget
+class NotePopup : public QFrame
 {
     Q_OBJECT
 public:
