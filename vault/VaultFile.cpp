@@ -6,6 +6,7 @@
 #include "vault/Wipe.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -75,6 +76,110 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix)
                           const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
                           return lower(a) == lower(b);
                       });
+}
+
+// Calls fn with each line of the file's text: a line ends at CR LF, a lone CR or a lone LF; a last
+// line without an ending counts; the empty text after a final ending is no line.
+template <typename Fn> void ForEachLine(std::string_view text, Fn fn)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != '\r' && *stop != '\n') {
+            ++stop;
+        }
+        fn(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') {
+            ++stop;
+        }
+        p = stop + 1;
+    }
+}
+
+// An upper bound of the line count, for reserving.
+std::size_t CountLines(std::string_view text)
+{
+    return static_cast<std::size_t>(
+               std::count_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; })) +
+           1;
+}
+
+// The whole file in one read where possible. Throws VaultError "Cannot open file".
+std::string ReadFileBytes(const fs::path& path)
+{
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        ThrowOpen(path, errno);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.Get(), &st) != 0) {
+        ThrowOpen(path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ThrowOpen(path, EISDIR);
+    }
+    // One byte more than the size, so that the read which finds the end needs no larger buffer.
+    std::string bytes(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            // The file grew, or its size was unknown: read on until the end.
+            std::string larger(bytes.size() * 2, '\0');
+            std::memcpy(larger.data(), bytes.data(), used);
+            WipeString(bytes);
+            bytes.swap(larger);
+        }
+        const ssize_t n = ::read(fd.Get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int err = errno;
+            WipeString(bytes);
+            ThrowOpen(path, err);
+        }
+        if (n == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+// The first three fields of a line, as ExtractField gives them, in one pass over the line.
+std::array<std::string_view, 3> FirstFields(std::string_view line)
+{
+    std::array<std::size_t, 3> sep{};
+    std::size_t count = 0;
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == kSeparator) {
+            if (count < sep.size()) {
+                sep[count] = i;
+            }
+            ++count;
+            last = i;
+        }
+    }
+    if (count == 0) {
+        return {line, line, line};
+    }
+    std::array<std::string_view, 3> fields;
+    const std::string_view afterLast = line.substr(last + 1);
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < fields.size(); ++n) {
+        if (n < count) {
+            fields[n] = line.substr(start, sep[n] - start);
+            start = sep[n] + 1;
+        } else {
+            fields[n] = afterLast;
+        }
+    }
+    return fields;
 }
 
 } // namespace
@@ -175,16 +280,21 @@ ParseResult ParseLines(const Lines& lines)
         switch (section) {
         case Section::None:
             break;
-        case Section::Accounts:
-            result.records.accounts.push_back({ExtractField(line, kSeparator, 1), ExtractField(line, kSeparator, 2),
-                                               ExtractField(line, kSeparator, 3)});
+        case Section::Accounts: {
+            const auto f = FirstFields(line);
+            result.records.accounts.push_back({std::string(f[0]), std::string(f[1]), std::string(f[2])});
             break;
-        case Section::Bookmarks:
-            result.records.bookmarks.push_back({ExtractField(line, kSeparator, 1), ExtractField(line, kSeparator, 2)});
+        }
+        case Section::Bookmarks: {
+            const auto f = FirstFields(line);
+            result.records.bookmarks.push_back({std::string(f[0]), std::string(f[1])});
             break;
-        case Section::Notes:
-            result.records.notes.push_back({ExtractField(line, kSeparator, 1), ExtractField(line, kSeparator, 2)});
+        }
+        case Section::Notes: {
+            const auto f = FirstFields(line);
+            result.records.notes.push_back({std::string(f[0]), std::string(f[1])});
             break;
+        }
         }
     }
     result.markerFound = section != Section::None;
@@ -194,20 +304,8 @@ ParseResult ParseLines(const Lines& lines)
 Lines SplitLines(std::string_view fileBytes)
 {
     Lines lines;
-    lines.reserve(std::count(fileBytes.begin(), fileBytes.end(), '\n') + 1);
-    std::size_t start = 0;
-    const std::size_t size = fileBytes.size();
-    while (start < size) {
-        std::size_t end = start;
-        while (end < size && fileBytes[end] != '\r' && fileBytes[end] != '\n') {
-            ++end;
-        }
-        lines.emplace_back(fileBytes.substr(start, end - start));
-        if (end < size && fileBytes[end] == '\r' && end + 1 < size && fileBytes[end + 1] == '\n') {
-            ++end;
-        }
-        start = end + 1;
-    }
+    lines.reserve(CountLines(fileBytes));
+    ForEachLine(fileBytes, [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -228,42 +326,8 @@ std::string JoinLines(const Lines& lines)
 
 Lines ReadLines(const std::filesystem::path& path)
 {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        ThrowOpen(path, errno);
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd.Get(), &st) != 0) {
-        ThrowOpen(path, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ThrowOpen(path, EISDIR);
-    }
-    std::string bytes;
-    bytes.resize(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            // The file grew, or its size was unknown: read on until the end.
-            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
-        }
-        const ssize_t n = ::read(fd.Get(), bytes.data() + used, bytes.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            WipeString(bytes);
-            ThrowOpen(path, err);
-        }
-        if (n == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(n);
-    }
-    Lines lines = SplitLines(std::string_view(bytes).substr(0, used));
+    std::string bytes = ReadFileBytes(path);
+    Lines lines = SplitLines(bytes);
     WipeString(bytes); // a vault saved without a key holds its secrets in the clear
     return lines;
 }
@@ -324,14 +388,22 @@ void SaveVault(const std::filesystem::path& path, const Records& records, std::s
 
 ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key, Lines* memo)
 {
-    Lines lines = ReadLines(path);
+    std::string bytes = ReadFileBytes(path);
+    Lines lines;
     ParseResult result;
     try {
         if (key) {
-            DecryptLines(lines, *key);
+            // Each line decrypted straight from the file's text: one string per line, not two.
+            KeyedCipher cipher(*key);
+            lines.reserve(CountLines(bytes));
+            ForEachLine(bytes, [&](std::string_view line) { lines.push_back((*cipher).DecryptText(line)); });
+        } else {
+            lines = SplitLines(bytes);
         }
+        WipeString(bytes);
         result = ParseLines(lines);
     } catch (...) {
+        WipeString(bytes);
         WipeLines(lines);
         throw;
     }

@@ -3,9 +3,11 @@
 
 #include "vault/VaultFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -24,6 +26,23 @@ void CheckResaves(const ParseResult& parsed, std::string_view key)
     }
 }
 
+// The parser splits each line in one pass; it must agree with ExtractField, the definition.
+void CheckFieldsAgree(const Lines& read)
+{
+    const std::size_t n = std::min<std::size_t>(read.size(), 64);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string& line = read[i];
+        const ParseResult parsed = ParseLines({std::string(kAccountsMarker), line});
+        if (parsed.records.accounts.size() == 1) {
+            const Account& a = parsed.records.accounts[0];
+            if (a.type != ExtractField(line, kSeparator, 1) || a.username != ExtractField(line, kSeparator, 2) ||
+                a.password != ExtractField(line, kSeparator, 3)) {
+                std::abort();
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -35,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file = size ? bytes.substr(1 + keyLength) : bytes;
 
     const Lines read = SplitLines(file);
+    CheckFieldsAgree(read);
     const ParseResult plain = ParseLines(read); // the key prompt cancelled
     CheckResaves(plain, key);
 
