@@ -68,8 +68,8 @@ Form1::Form1(platform::Services services, Prompter* prompter, QStringList argume
       m_arguments(std::move(arguments)), m_programFolder(std::move(programFolder))
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetUpLists();
     SetUpStatusBar();
     SetUpTimers();

@@ -43,7 +43,8 @@ int MulDiv(int a, int b, int c)
 
 PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
                            QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("PromptDialog"));
     const QFontMetrics metrics(font());
