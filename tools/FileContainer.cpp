@@ -41,10 +41,18 @@ public:
         if (m_fd < 0) {
             throw ContainerError(ErrorText("Cannot open file", path, std::strerror(errno)));
         }
-        if (::fstat(m_fd, &m_stat) != 0 || S_ISDIR(m_stat.st_mode)) {
-            const int err = S_ISDIR(m_stat.st_mode) ? EISDIR : errno;
+        // The length to process comes from the file's size, which only a regular file has.
+        const char* reason = nullptr;
+        if (::fstat(m_fd, &m_stat) != 0) {
+            reason = std::strerror(errno);
+        } else if (S_ISDIR(m_stat.st_mode)) {
+            reason = std::strerror(EISDIR);
+        } else if (!S_ISREG(m_stat.st_mode)) {
+            reason = "It is not a regular file";
+        }
+        if (reason) {
             ::close(m_fd);
-            throw ContainerError(ErrorText("Cannot open file", path, std::strerror(err)));
+            throw ContainerError(ErrorText("Cannot open file", path, reason));
         }
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }

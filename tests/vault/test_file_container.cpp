@@ -73,6 +73,7 @@ TEST(FileContainer, FailureLeavesNothingNewAndKeepsAnOldDestination)
     } cases[] = {
         {dir / "none", dir / "old", "Cannot open file \"" + (dir / "none").string() + "\". No such file or directory"},
         {dir / "folder", dir / "old", "Cannot open file \"" + (dir / "folder").string() + "\". Is a directory"},
+        {"/dev/null", dir / "old", "Cannot open file \"/dev/null\". It is not a regular file"},
         {dir / "src", dir / "gone" / "x",
          "Cannot create file \"" + (dir / "gone" / "x").string() + "\". No such file or directory"},
         {dir / "src", dir / "folder", "Cannot create file \"" + (dir / "folder").string() + "\". Is a directory"},

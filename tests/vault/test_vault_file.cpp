@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kvf::vault;
@@ -272,6 +273,24 @@ TEST(VaultFile, UnreadableFileIsReported)
             EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.path.string() + "\". " + c.reason);
         }
     }
+}
+
+// A source without a size (a pipe) is read to its end, however long.
+TEST(VaultFile, LoadsFromAPipe)
+{
+    TempDir dir;
+    Records big;
+    for (int i = 0; i < 6000; ++i) {
+        big.accounts.push_back({"type " + std::to_string(i), "user", "password " + std::to_string(i)});
+    }
+    SaveVault(dir / "big.KVF", big, kKey);
+    const std::string bytes = ReadAll(dir / "big.KVF");
+    ASSERT_GT(bytes.size(), 3u * 65536); // more than the first guess, twice over
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] { WriteAll(dir / "pipe", bytes); });
+    const auto result = LoadVault(dir / "pipe", kKey);
+    writer.join();
+    EXPECT_EQ(result.records, big);
 }
 
 TEST(VaultFile, LoadKeepsTheLinesItParsed)
