@@ -75,6 +75,8 @@ TEST(VaultFile, KeyDecidesWhetherTheMarkersAreFound)
         {"plain.KVF", std::nullopt, true},    // saved without a key, loaded the same way
         {"plain.KVF", kKey, false},
         {"empty.KVF", "", true},
+        {"container.plain", kKey, false}, // no vault at all
+        {"container.plain", std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.key ? " key " + *c.key : " no key"));
