@@ -455,6 +455,24 @@ TEST_F(Form1Test, ShowPasswordsDoesNothingInTheSwitcherCopy)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Child<QTimer>("Timer3")->isActive(); }, 1000));
 }
 
+TEST_F(Form1Test, EachListOpensItsContextMenu)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    const std::pair<const char*, const char*> pairs[] = {{"ListView1", "PopupMenu1"},
+                                                         {"ListView3", "PopupMenu4"},
+                                                         {"ListView4", "PopupMenu5"},
+                                                         {"ListView2", "PopupMenu3"}};
+    const char* menus[] = {"PopupMenu1", "PopupMenu3", "PopupMenu4", "PopupMenu5"};
+    for (const auto& [list, menu] : pairs) {
+        emit List(list)->customContextMenuRequested(QPoint(10, 10));
+        for (const char* other : menus) {
+            EXPECT_EQ(Child<QMenu>(other)->isVisible(), QByteArray(other) == menu) << list << " " << other;
+        }
+        Child<QMenu>(menu)->hide();
+    }
+}
+
 TEST_F(Form1Test, ClearListEmptiesOnlyTheAccounts)
 {
     ASSERT_EQ(Start(), Form1::StartOutcome::Run);
