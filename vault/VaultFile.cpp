@@ -262,8 +262,27 @@ void DecryptLines(Lines& lines, std::string_view key)
 ParseResult ParseLines(const Lines& lines)
 {
     enum class Section { None, Accounts, Bookmarks, Notes };
-    Section section = Section::None;
+    const auto sectionOf = [](const std::string& line) {
+        return line == kAccountsMarker    ? Section::Accounts
+               : line == kBookmarksMarker ? Section::Bookmarks
+               : line == kNotesMarker     ? Section::Notes
+                                          : Section::None;
+    };
     ParseResult result;
+    {
+        // Sized in advance: growing a list of 100 000 records moves every record many times.
+        std::array<std::size_t, 4> rows{};
+        Section current = Section::None;
+        for (const auto& line : lines) {
+            const Section marker = sectionOf(line);
+            current = marker == Section::None ? current : marker;
+            rows[static_cast<std::size_t>(current)] += marker == Section::None ? 1 : 0;
+        }
+        result.records.accounts.reserve(rows[static_cast<std::size_t>(Section::Accounts)]);
+        result.records.bookmarks.reserve(rows[static_cast<std::size_t>(Section::Bookmarks)]);
+        result.records.notes.reserve(rows[static_cast<std::size_t>(Section::Notes)]);
+    }
+    Section section = Section::None;
     for (const auto& line : lines) {
         if (line == kAccountsMarker) {
             section = Section::Accounts;
