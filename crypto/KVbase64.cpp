@@ -21,6 +21,23 @@ constexpr std::array<std::uint8_t, 256> MakeDecodeTable()
 }
 constexpr auto kDecode = MakeDecodeTable();
 
+// The decode table pre-shifted to each position of a group, with bit 31 marking anything outside the
+// alphabet (pad or foreign), so a plain group costs four look-ups, three ORs and one test.
+constexpr std::uint32_t kNotPlain = 0x80000000u;
+
+constexpr std::array<std::uint32_t, 256> MakeShiftedTable(int shift)
+{
+    std::array<std::uint32_t, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        table[c] = kDecode[c] < 64 ? std::uint32_t{kDecode[c]} << shift : kNotPlain;
+    }
+    return table;
+}
+constexpr auto kShift18 = MakeShiftedTable(18);
+constexpr auto kShift12 = MakeShiftedTable(12);
+constexpr auto kShift6 = MakeShiftedTable(6);
+constexpr auto kShift0 = MakeShiftedTable(0);
+
 // Two output characters per 12 input bits, so a group of three bytes takes two look-ups.
 constexpr std::array<std::array<char, 2>, 4096> MakePairTable()
 {
@@ -88,34 +105,28 @@ std::size_t Base64DecodeBytes(std::string_view in, std::span<std::uint8_t> out)
     }
     const auto* src = reinterpret_cast<const unsigned char*>(in.data());
     std::uint8_t* dst = out.data();
-    // The values of the previous group; a foreign character leaves its position's value as it was.
+    // The values of the previous group, for the slow path: a foreign character keeps its position's value.
+    // After a plain group they are that group's values, recomputed only when a slow group follows.
     std::array<std::uint8_t, 4> s{};
+    bool previousPlain = false;
     for (std::size_t g = 0; g < groups; ++g, src += 4) {
-        const std::uint8_t v0 = kDecode[src[0]];
-        const std::uint8_t v1 = kDecode[src[1]];
-        const std::uint8_t v2 = kDecode[src[2]];
-        const std::uint8_t v3 = kDecode[src[3]];
-        if ((v0 | v1 | v2 | v3) < 64) {
-            // All four in the alphabet: the common case.
-            const std::uint32_t v = (std::uint32_t{v0} << 18) | (std::uint32_t{v1} << 12) | (v2 << 6) | v3;
+        const std::uint32_t v = kShift18[src[0]] | kShift12[src[1]] | kShift6[src[2]] | kShift0[src[3]];
+        if ((v & kNotPlain) == 0) {
             dst[0] = static_cast<std::uint8_t>(v >> 16);
             dst[1] = static_cast<std::uint8_t>(v >> 8);
             dst[2] = static_cast<std::uint8_t>(v);
             dst += 3;
-            s = {v0, v1, v2, v3};
+            previousPlain = true;
             continue;
         }
-        if (v0 != kForeign) {
-            s[0] = v0;
+        if (previousPlain) {
+            s = {kDecode[src[-4]], kDecode[src[-3]], kDecode[src[-2]], kDecode[src[-1]]};
+            previousPlain = false;
         }
-        if (v1 != kForeign) {
-            s[1] = v1;
-        }
-        if (v2 != kForeign) {
-            s[2] = v2;
-        }
-        if (v3 != kForeign) {
-            s[3] = v3;
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (kDecode[src[i]] != kForeign) {
+                s[i] = kDecode[src[i]];
+            }
         }
         // A pad in the first two positions is not special: 255 enters the formula like any value.
         *dst++ = static_cast<std::uint8_t>((s[0] << 2) | (s[1] >> 4));

@@ -5,20 +5,27 @@
 #include "crypto/KVwipe.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace {
 
 inline std::uint32_t LoadBE32(const std::uint8_t* p) noexcept
 {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap32(v);
+    }
+    return v;
 }
 
 inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept
 {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap32(v);
+    }
+    std::memcpy(p, &v, 4);
 }
 
 // The round function on a raw table pointer, so the compiler keeps it and the halves in registers. The
@@ -27,9 +34,12 @@ inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept
 {
     const std::size_t a = x >> 24;
     const std::size_t b = (x >> 16) & 0xFF;
-    const std::size_t c = (x >> 8) & 0xFF;
+    const std::size_t c = (x >> 6) & 0x3FC; // byte offset: saves a copy of the high-byte register
     const std::size_t d = x & 0xFF;
-    return ((s[a] + (s + 256)[b]) ^ (s + 512)[c]) + (s + 768)[d];
+    const auto* s2 = reinterpret_cast<const unsigned char*>(s + 512);
+    std::uint32_t sc;
+    std::memcpy(&sc, s2 + c, 4);
+    return ((s[a] + (s + 256)[b]) ^ sc) + (s + 768)[d];
 }
 
 struct KnownAnswer
@@ -95,23 +105,24 @@ void TKV_blowfish::Wipe() noexcept
     const std::uint32_t* p = m_parray.data();
     std::uint32_t l = left ^ p[0];
     std::uint32_t r = right;
-    // Two rounds per line, the swap folded into the alternation of l and r.
-    r ^= F(s, l) ^ p[1];
-    l ^= F(s, r) ^ p[2];
-    r ^= F(s, l) ^ p[3];
-    l ^= F(s, r) ^ p[4];
-    r ^= F(s, l) ^ p[5];
-    l ^= F(s, r) ^ p[6];
-    r ^= F(s, l) ^ p[7];
-    l ^= F(s, r) ^ p[8];
-    r ^= F(s, l) ^ p[9];
-    l ^= F(s, r) ^ p[10];
-    r ^= F(s, l) ^ p[11];
-    l ^= F(s, r) ^ p[12];
-    r ^= F(s, l) ^ p[13];
-    l ^= F(s, r) ^ p[14];
-    r ^= F(s, l) ^ p[15];
-    l ^= F(s, r) ^ p[16];
+    // One round per line, the swap folded into the alternation of l and r. The subkey is XORed in before
+    // F's result arrives, keeping it off the dependency chain.
+    r = (r ^ p[1]) ^ F(s, l);
+    l = (l ^ p[2]) ^ F(s, r);
+    r = (r ^ p[3]) ^ F(s, l);
+    l = (l ^ p[4]) ^ F(s, r);
+    r = (r ^ p[5]) ^ F(s, l);
+    l = (l ^ p[6]) ^ F(s, r);
+    r = (r ^ p[7]) ^ F(s, l);
+    l = (l ^ p[8]) ^ F(s, r);
+    r = (r ^ p[9]) ^ F(s, l);
+    l = (l ^ p[10]) ^ F(s, r);
+    r = (r ^ p[11]) ^ F(s, l);
+    l = (l ^ p[12]) ^ F(s, r);
+    r = (r ^ p[13]) ^ F(s, l);
+    l = (l ^ p[14]) ^ F(s, r);
+    r = (r ^ p[15]) ^ F(s, l);
+    l = (l ^ p[16]) ^ F(s, r);
     left = r ^ p[17];
     right = l;
 }
@@ -122,22 +133,22 @@ void TKV_blowfish::Wipe() noexcept
     const std::uint32_t* p = m_parray.data();
     std::uint32_t l = left ^ p[17];
     std::uint32_t r = right;
-    r ^= F(s, l) ^ p[16];
-    l ^= F(s, r) ^ p[15];
-    r ^= F(s, l) ^ p[14];
-    l ^= F(s, r) ^ p[13];
-    r ^= F(s, l) ^ p[12];
-    l ^= F(s, r) ^ p[11];
-    r ^= F(s, l) ^ p[10];
-    l ^= F(s, r) ^ p[9];
-    r ^= F(s, l) ^ p[8];
-    l ^= F(s, r) ^ p[7];
-    r ^= F(s, l) ^ p[6];
-    l ^= F(s, r) ^ p[5];
-    r ^= F(s, l) ^ p[4];
-    l ^= F(s, r) ^ p[3];
-    r ^= F(s, l) ^ p[2];
-    l ^= F(s, r) ^ p[1];
+    r = (r ^ p[16]) ^ F(s, l);
+    l = (l ^ p[15]) ^ F(s, r);
+    r = (r ^ p[14]) ^ F(s, l);
+    l = (l ^ p[13]) ^ F(s, r);
+    r = (r ^ p[12]) ^ F(s, l);
+    l = (l ^ p[11]) ^ F(s, r);
+    r = (r ^ p[10]) ^ F(s, l);
+    l = (l ^ p[9]) ^ F(s, r);
+    r = (r ^ p[8]) ^ F(s, l);
+    l = (l ^ p[7]) ^ F(s, r);
+    r = (r ^ p[6]) ^ F(s, l);
+    l = (l ^ p[5]) ^ F(s, r);
+    r = (r ^ p[4]) ^ F(s, l);
+    l = (l ^ p[3]) ^ F(s, r);
+    r = (r ^ p[2]) ^ F(s, l);
+    l = (l ^ p[1]) ^ F(s, r);
     left = r ^ p[0];
     right = l;
 }
@@ -207,8 +218,20 @@ struct TKV_blowfish::Backward
 
 void TKV_blowfish::CbcEncrypt(std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
 {
+    // CBC encryption is one serial chain, so it keeps the two halves in registers from block to block
+    // instead of packing them into a 64-bit register between blocks.
     RunMode(in, out, [this](Ptr s, Out d, std::size_t n, std::uint64_t& c) {
-        kv_modes64::CbcEncrypt(s, d, n, c, Forward{this});
+        auto l = static_cast<std::uint32_t>(c >> 32);
+        auto r = static_cast<std::uint32_t>(c);
+        for (; n >= 8; n -= 8, s += 8, d += 8) {
+            l ^= LoadBE32(s);
+            r ^= LoadBE32(s + 4);
+            EncryptHalves(l, r);
+            StoreBE32(d, l);
+            StoreBE32(d + 4, r);
+        }
+        c = (std::uint64_t{l} << 32) | r;
+        kv_modes64::Trailing(s, d, n, c, Forward{this});
     });
 }
 
@@ -276,12 +299,17 @@ void TKV_blowfish::ExpandKey(std::span<const std::uint8_t> key, std::uint32_t ke
     for (std::size_t b = 0; b < 4; ++b) {
         std::copy(KV_BlowfishInitialS[b].begin(), KV_BlowfishInitialS[b].end(), m_sbox.begin() + 256 * b);
     }
+    // The key bytes taken cyclically, big-endian, four to a subkey (a wrapping index, not a division per byte).
     std::size_t j = 0;
     for (std::size_t i = 0; i < 18; ++i) {
-        const std::uint32_t word = (std::uint32_t{key[j]} << 24) | (std::uint32_t{key[(j + 1) % n]} << 16) |
-                                   (std::uint32_t{key[(j + 2) % n]} << 8) | key[(j + 3) % n];
+        std::uint32_t word = 0;
+        for (int k = 0; k < 4; ++k) {
+            word = (word << 8) | key[j];
+            if (++j == n) {
+                j = 0;
+            }
+        }
         m_parray[i] = KV_BlowfishInitialP[i] ^ word;
-        j = (j + 4) % n;
     }
     std::uint32_t l = 0;
     std::uint32_t r = 0;

@@ -79,16 +79,16 @@ const TKV_cipherinfo& TKV_cipher::Info() const noexcept
 
 void TKV_cipher::CheckKeySize(std::span<const std::uint8_t> key, std::uint32_t keySizeBits)
 {
-    if (m_initialized) {
-        Wipe();
-    }
     const std::int32_t maxBits = Info().MaxKeySize;
     // A 4-bit key passes the multiple-of-4 rule but leaves no whole byte to key with, so it is refused.
     const bool valid = keySizeBits >= 8 && keySizeBits % 4 == 0 && maxBits > 0 &&
                        keySizeBits <= static_cast<std::uint32_t>(maxBits) && key.size() >= keySizeBits / 8;
     if (!valid) {
+        // A refused size leaves no trace of an earlier key.
+        Wipe();
         throw EKV_cipher(KV_msgInvalidKeySize);
     }
+    // An accepted size needs no wipe first: every InitKey overwrites all key state it holds.
     m_initialized = true;
 }
 

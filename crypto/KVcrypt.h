@@ -143,7 +143,8 @@ public:
     bool Initialized() const noexcept { return m_initialized; }
 
 protected:
-    // The size check every InitKey starts with; sets Initialized on success.
+    // The size check every InitKey starts with: wipes and throws on a refused size, sets Initialized on an
+    // accepted one. An InitKey that passes it must overwrite all of the object's key state.
     void CheckKeySize(std::span<const std::uint8_t> key, std::uint32_t keySizeBits);
 
     bool m_initialized = false;

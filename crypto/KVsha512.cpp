@@ -58,12 +58,27 @@ inline void StoreBE64(std::uint8_t* p, std::uint64_t v) noexcept
     std::memcpy(p, &v, 8);
 }
 
-[[gnu::always_inline]] inline void Round(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& d,
-                                         std::uint64_t e, std::uint64_t f, std::uint64_t g, std::uint64_t& h,
-                                         std::uint64_t kw) noexcept
+// Sigmas in nested form: one register copy instead of three, which matters more here than latency.
+[[gnu::always_inline]] inline std::uint64_t BigSigma0(std::uint64_t a) noexcept
 {
-    const std::uint64_t t1 = h + (std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41)) + (g ^ (e & (f ^ g))) + kw;
-    const std::uint64_t t2 = (std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39)) + ((a & b) | (c & (a | b)));
+    return std::rotr(std::rotr(std::rotr(a, 5) ^ a, 6) ^ a, 28); // rotr 28 ^ rotr 34 ^ rotr 39
+}
+
+[[gnu::always_inline]] inline std::uint64_t BigSigma1(std::uint64_t e) noexcept
+{
+    return std::rotr(std::rotr(std::rotr(e, 23) ^ e, 4) ^ e, 14); // rotr 14 ^ rotr 18 ^ rotr 41
+}
+
+// One round. Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)); this round's b ^ c is the previous round's a ^ b, carried
+// in `bc` so each round computes only one of them.
+[[gnu::always_inline]] inline void Round(std::uint64_t a, std::uint64_t b, std::uint64_t& d, std::uint64_t e,
+                                         std::uint64_t f, std::uint64_t g, std::uint64_t& h, std::uint64_t kw,
+                                         std::uint64_t& bc) noexcept
+{
+    const std::uint64_t t1 = (h + kw) + (g ^ (e & (f ^ g))) + BigSigma1(e);
+    const std::uint64_t ab = a ^ b;
+    const std::uint64_t t2 = BigSigma0(a) + (b ^ (ab & bc));
+    bc = ab;
     d += t1;
     h = t1 + t2;
 }
@@ -73,33 +88,34 @@ template <int J> [[gnu::always_inline]] inline std::uint64_t Expand(std::uint64_
 {
     const std::uint64_t x2 = w[(J + 14) & 15];
     const std::uint64_t x15 = w[(J + 1) & 15];
-    w[J] += (std::rotr(x2, 19) ^ std::rotr(x2, 61) ^ (x2 >> 6)) + w[(J + 9) & 15] +
-            (std::rotr(x15, 1) ^ std::rotr(x15, 8) ^ (x15 >> 7));
+    const std::uint64_t s1 = std::rotr(std::rotr(x2, 42) ^ x2, 19) ^ (x2 >> 6);  // rotr 19 ^ rotr 61 ^ shr 6
+    const std::uint64_t s0 = std::rotr(std::rotr(x15, 7) ^ x15, 1) ^ (x15 >> 7); // rotr 1 ^ rotr 8 ^ shr 7
+    w[J] += s1 + w[(J + 9) & 15] + s0;
     return w[J];
 }
 
 template <bool kExpand>
 [[gnu::always_inline]] inline void Rounds16(std::uint64_t& a, std::uint64_t& b, std::uint64_t& c, std::uint64_t& d,
                                             std::uint64_t& e, std::uint64_t& f, std::uint64_t& g, std::uint64_t& h,
-                                            std::uint64_t* w, const std::uint64_t* k) noexcept
+                                            std::uint64_t* w, const std::uint64_t* k, std::uint64_t& bc) noexcept
 {
     constexpr bool expand = kExpand;
-    Round(a, b, c, d, e, f, g, h, k[0] + (expand ? Expand<0>(w) : w[0]));
-    Round(h, a, b, c, d, e, f, g, k[1] + (expand ? Expand<1>(w) : w[1]));
-    Round(g, h, a, b, c, d, e, f, k[2] + (expand ? Expand<2>(w) : w[2]));
-    Round(f, g, h, a, b, c, d, e, k[3] + (expand ? Expand<3>(w) : w[3]));
-    Round(e, f, g, h, a, b, c, d, k[4] + (expand ? Expand<4>(w) : w[4]));
-    Round(d, e, f, g, h, a, b, c, k[5] + (expand ? Expand<5>(w) : w[5]));
-    Round(c, d, e, f, g, h, a, b, k[6] + (expand ? Expand<6>(w) : w[6]));
-    Round(b, c, d, e, f, g, h, a, k[7] + (expand ? Expand<7>(w) : w[7]));
-    Round(a, b, c, d, e, f, g, h, k[8] + (expand ? Expand<8>(w) : w[8]));
-    Round(h, a, b, c, d, e, f, g, k[9] + (expand ? Expand<9>(w) : w[9]));
-    Round(g, h, a, b, c, d, e, f, k[10] + (expand ? Expand<10>(w) : w[10]));
-    Round(f, g, h, a, b, c, d, e, k[11] + (expand ? Expand<11>(w) : w[11]));
-    Round(e, f, g, h, a, b, c, d, k[12] + (expand ? Expand<12>(w) : w[12]));
-    Round(d, e, f, g, h, a, b, c, k[13] + (expand ? Expand<13>(w) : w[13]));
-    Round(c, d, e, f, g, h, a, b, k[14] + (expand ? Expand<14>(w) : w[14]));
-    Round(b, c, d, e, f, g, h, a, k[15] + (expand ? Expand<15>(w) : w[15]));
+    Round(a, b, d, e, f, g, h, k[0] + (expand ? Expand<0>(w) : w[0]), bc);
+    Round(h, a, c, d, e, f, g, k[1] + (expand ? Expand<1>(w) : w[1]), bc);
+    Round(g, h, b, c, d, e, f, k[2] + (expand ? Expand<2>(w) : w[2]), bc);
+    Round(f, g, a, b, c, d, e, k[3] + (expand ? Expand<3>(w) : w[3]), bc);
+    Round(e, f, h, a, b, c, d, k[4] + (expand ? Expand<4>(w) : w[4]), bc);
+    Round(d, e, g, h, a, b, c, k[5] + (expand ? Expand<5>(w) : w[5]), bc);
+    Round(c, d, f, g, h, a, b, k[6] + (expand ? Expand<6>(w) : w[6]), bc);
+    Round(b, c, e, f, g, h, a, k[7] + (expand ? Expand<7>(w) : w[7]), bc);
+    Round(a, b, d, e, f, g, h, k[8] + (expand ? Expand<8>(w) : w[8]), bc);
+    Round(h, a, c, d, e, f, g, k[9] + (expand ? Expand<9>(w) : w[9]), bc);
+    Round(g, h, b, c, d, e, f, k[10] + (expand ? Expand<10>(w) : w[10]), bc);
+    Round(f, g, a, b, c, d, e, k[11] + (expand ? Expand<11>(w) : w[11]), bc);
+    Round(e, f, h, a, b, c, d, k[12] + (expand ? Expand<12>(w) : w[12]), bc);
+    Round(d, e, g, h, a, b, c, k[13] + (expand ? Expand<13>(w) : w[13]), bc);
+    Round(c, d, f, g, h, a, b, k[14] + (expand ? Expand<14>(w) : w[14]), bc);
+    Round(b, c, e, f, g, h, a, k[15] + (expand ? Expand<15>(w) : w[15]), bc);
 }
 
 } // namespace
@@ -130,9 +146,10 @@ void TKV_sha512base::CompressBlocks(const std::uint8_t* data, std::size_t blocks
         }
         std::uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
         std::uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-        Rounds16<false>(a, b, c, d, e, f, g, h, w, kRoundConstants);
+        std::uint64_t bc = b ^ c;
+        Rounds16<false>(a, b, c, d, e, f, g, h, w, kRoundConstants, bc);
         for (int r = 16; r < 80; r += 16) {
-            Rounds16<true>(a, b, c, d, e, f, g, h, w, kRoundConstants + r);
+            Rounds16<true>(a, b, c, d, e, f, g, h, w, kRoundConstants + r, bc);
         }
         state[0] += a;
         state[1] += b;

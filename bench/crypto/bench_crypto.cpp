@@ -1,6 +1,7 @@
 // Throughput of the library against OpenSSL's libcrypto, measured in one run on the same machine.
-// Each figure alternates trials of both sides and keeps the best trial of each, which is the most
-// stable estimate on a shared machine. Usage: kvf_bench_crypto [seconds per trial, default 0.05]
+// Each figure alternates trials of both sides and keeps the best trial of each; time is the thread's CPU
+// time, so other processes taking the core do not count against either side. Both together are the most
+// stable estimate on a shared machine. Usage: kvf_bench_crypto [seconds per trial, default 0.02]
 #include "crypto/KVbase64.h"
 #include "crypto/KVblowfish.h"
 #include "crypto/KVsha512.h"
@@ -8,36 +9,41 @@
 #include <openssl/blowfish.h>
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Seconds of CPU time consumed by this thread.
+double ThreadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 volatile std::uint8_t g_sink = 0; // keeps results observable so no work is optimised away
 
-double g_trialSeconds = 0.05;
-constexpr int kTrials = 20;
+double g_trialSeconds = 0.02;
+constexpr int kTrials = 60;
 
 // Operations per second of `op`, best of the trial.
 double Rate(const std::function<void()>& op)
 {
     op(); // warm caches and tables
     std::size_t count = 0;
-    const auto start = Clock::now();
-    const auto limit = start + std::chrono::duration<double>(g_trialSeconds);
-    auto now = start;
+    const double start = ThreadSeconds();
+    double now = start;
     do {
         op();
         ++count;
-        now = Clock::now();
-    } while (now < limit);
-    return static_cast<double>(count) / std::chrono::duration<double>(now - start).count();
+        now = ThreadSeconds();
+    } while (now - start < g_trialSeconds);
+    return static_cast<double>(count) / (now - start);
 }
 
 struct Pair
