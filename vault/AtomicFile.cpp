@@ -87,6 +87,14 @@ void AtomicFile::Write(std::span<const std::byte> bytes)
         }
         done += static_cast<std::size_t>(n);
     }
+    // Start writing large files out while more is still coming, so that the fsync in Commit() has
+    // little left to wait for. Only a hint: its failure changes nothing.
+    m_written += bytes.size();
+    if (m_written - m_flushed >= kWritebackChunk) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_flushed), static_cast<off_t>(m_written - m_flushed),
+                          SYNC_FILE_RANGE_WRITE);
+        m_flushed = m_written;
+    }
 }
 
 void AtomicFile::Commit()

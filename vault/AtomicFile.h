@@ -4,6 +4,7 @@
 // and a temporary file that was not committed is removed.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -35,6 +36,9 @@ private:
     std::filesystem::path m_destination;
     std::string m_tempName;
     int m_fd = -1;
+    std::uint64_t m_written = 0;
+    std::uint64_t m_flushed = 0; // written out early up to here
+    static constexpr std::uint64_t kWritebackChunk = 8 * 1024 * 1024;
 };
 
 } // namespace kvf::vault
