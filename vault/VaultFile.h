@@ -76,6 +76,7 @@ std::filesystem::path WithVaultExtension(const std::filesystem::path& chosen);
 
 // File > Save after the dialog and the key prompt: plain lines, encrypted under key, written
 // atomically to path (already carrying its extension). memo, when given, receives the stored lines.
+// A field holding a line break is refused with VaultError before anything is written.
 void SaveVault(const std::filesystem::path& path, const Records& records, std::string_view key,
                Lines* memo = nullptr);
 
