@@ -67,7 +67,7 @@ TEST(KvfCli, ExitCodesAndMessages)
         std::string stdoutHas, stderrHas;
     } cases[] = {
         {{"--help"}, "", 0, "Usage: kvf-cli", ""},
-        {{"--version"}, "", 0, "kvf-cli 0.3.0\n", ""},
+        {{"--version"}, "", 0, std::string("kvf-cli ") + KVF_VERSION + "\n", ""},
         {{}, "", 2, "", "no command given"},
         {{"frobnicate"}, "", 2, "", "unknown command frobnicate"},
         {{"export"}, "", 2, "", "export takes one vault file"},
