@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,18 +21,31 @@ using kvf::platform::MessageIcon;
 
 namespace {
 
-// Runs `answer` on the first modal dialog that comes up while the caller is blocked in it.
-void whenModalShows(std::function<void(QWidget*)> answer)
+// Runs `call`, which blocks in a modal dialog, and answers that dialog with `answer`. The answer is repeated on
+// every tick until the dialog is gone, as a busy machine may not take it the first time; after 10 s the dialog
+// is rejected, so that a dialog the answer cannot close fails the test instead of hanging it.
+template <typename Call> auto answeringModal(const std::function<void(QWidget*)>& answer, Call call)
 {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
+    QTimer timer;
+    QElapsedTimer clock;
+    clock.start();
+    bool gaveUp = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            return;
         }
+        if (clock.elapsed() > 10000) {
+            gaveUp = true;
+            modal->close();
+            return;
+        }
+        answer(modal);
     });
-    timer->start(10);
+    timer.start(20);
+    auto result = call();
+    EXPECT_FALSE(gaveUp) << "the dialog could not be answered";
+    return result;
 }
 
 TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
@@ -48,7 +63,7 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.icon));
         bool seen = false;
-        whenModalShows([&](QWidget* modal) {
+        const auto answer = [&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
             seen = true;
@@ -58,9 +73,12 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
             EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
             EXPECT_EQ(box->parentWidget(), nullptr);
             box->button(QMessageBox::Ok)->click();
+        };
+        answeringModal(answer, [&] {
+            kvf::platform::QtMessageBoxes{}.Show(QStringLiteral("KVF is already Running in Process"),
+                                                 QStringLiteral("ERROR"), c.icon);
+            return 0;
         });
-        kvf::platform::QtMessageBoxes{}.Show(QStringLiteral("KVF is already Running in Process"),
-                                             QStringLiteral("ERROR"), c.icon);
         EXPECT_TRUE(seen);
     }
 }
@@ -68,29 +86,39 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
 class QtFileDialogsTest : public ::testing::Test
 {
 protected:
-    // Answers the next file dialog: records its filters and options, then picks `name` or cancels.
-    void answerWith(std::optional<QString> name)
+    // Runs `call` and answers its file dialog: records the filters and options, then picks `name` or cancels.
+    // An overwrite question is recorded and refused.
+    template <typename Call> std::optional<QString> answerWith(const std::optional<QString>& name, Call call)
     {
-        whenModalShows([this, name](QWidget* modal) {
+        const auto answer = [&](QWidget* modal) {
+            if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+                m_askedToOverwrite = true;
+                question->reject();
+                return;
+            }
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             m_filters = dialog->nameFilters();
-            m_confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
             m_defaultSuffix = dialog->defaultSuffix();
-            if (name) {
-                dialog->setDirectory(m_dir.path());
-                dialog->selectFile(*name);
-                static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides accept()
-            } else {
+            if (!name) {
                 dialog->reject();
+                return;
             }
-        });
+            // Typed into the name field, as a user would: selectFile() leaves a focused field alone.
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(field, nullptr);
+            field->setText(QDir(m_dir.path()).filePath(*name));
+            // Queued: an overwrite question would otherwise run inside this timer's tick, which Qt does not
+            // fire again until the tick returns.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        };
+        return answeringModal(answer, call);
     }
 
     QTemporaryDir m_dir;
     kvf::platform::QtFileDialogs m_dialogs;
     QStringList m_filters;
-    bool m_confirmsOverwrite = true;
+    bool m_askedToOverwrite = false;
     QString m_defaultSuffix;
 };
 
@@ -99,10 +127,10 @@ TEST_F(QtFileDialogsTest, SaveReturnsTheNameAsTypedWithoutAskingOrAddingAnExtens
     QFile existing(m_dir.filePath(QStringLiteral("vault.KVF")));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
+    const QString kvf = QStringLiteral("KVF Files (*.KVF)");
     for (const QString& name : {QStringLiteral("vault.KVF"), QStringLiteral("new vault")}) {
-        answerWith(name);
-        EXPECT_EQ(m_dialogs.SaveFile(QStringLiteral("KVF Files (*.KVF)")), m_dir.filePath(name));
-        EXPECT_FALSE(m_confirmsOverwrite);
+        EXPECT_EQ(answerWith(name, [&] { return m_dialogs.SaveFile(kvf); }), m_dir.filePath(name));
+        EXPECT_FALSE(m_askedToOverwrite);
         EXPECT_TRUE(m_defaultSuffix.isEmpty());
     }
 }
@@ -112,12 +140,10 @@ TEST_F(QtFileDialogsTest, OpenReturnsTheChosenFileAndCancelReturnsNothing)
     QFile vault(m_dir.filePath(QStringLiteral("vault.KVF")));
     ASSERT_TRUE(vault.open(QIODevice::WriteOnly));
     vault.close();
-    answerWith(QStringLiteral("vault.KVF"));
-    EXPECT_EQ(m_dialogs.OpenFile(QStringLiteral("KVF Files (*.KVF)")), vault.fileName());
-    answerWith(std::nullopt);
-    EXPECT_EQ(m_dialogs.OpenFile(QStringLiteral("KVF Files (*.KVF)")), std::nullopt);
-    answerWith(std::nullopt);
-    EXPECT_EQ(m_dialogs.SaveFile(QStringLiteral("KVF Files (*.KVF)")), std::nullopt);
+    const QString kvf = QStringLiteral("KVF Files (*.KVF)");
+    EXPECT_EQ(answerWith(QStringLiteral("vault.KVF"), [&] { return m_dialogs.OpenFile(kvf); }), vault.fileName());
+    EXPECT_EQ(answerWith(std::nullopt, [&] { return m_dialogs.OpenFile(kvf); }), std::nullopt);
+    EXPECT_EQ(answerWith(std::nullopt, [&] { return m_dialogs.SaveFile(kvf); }), std::nullopt);
 }
 
 TEST_F(QtFileDialogsTest, FiltersInEitherNotationReachTheDialog)
@@ -134,8 +160,7 @@ TEST_F(QtFileDialogsTest, FiltersInEitherNotationReachTheDialog)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given.toStdString());
-        answerWith(std::nullopt);
-        m_dialogs.OpenFile(c.given);
+        answerWith(std::nullopt, [&] { return m_dialogs.OpenFile(c.given); });
         EXPECT_EQ(m_filters, c.shown);
     }
 }
