@@ -10,6 +10,8 @@ caption=$(window_name "$win")
 note "main window $win: \"$caption\""
 [ -n "$caption" ] || fail "the main window has no caption"
 [ "$caption" != "ERROR" ] || fail "an ordinary first copy was refused"
+# The design caption belongs to the copy on the second desktop; an ordinary start replaces it.
+[ "$caption" != "Vantrel Pass Storage ~by Tobrekin~" ] || fail "the start caption was not set"
 
 entry=$XDG_DATA_HOME/applications/vantrel-kvf.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
