@@ -21,7 +21,8 @@ press "$box" Return
 wait_exit "$second" 10
 [ "$EXIT_CODE" = 0 ] || { show_output; fail "the second copy ended with '$EXIT_CODE', expected 0"; }
 kill -0 "$first" 2>/dev/null || fail "the first copy ended too"
-xdotool search --all --onlyvisible --pid "$first" --name . | grep -qx "$first_win" || fail "the first copy's window is gone"
+xdotool search --all --onlyvisible --pid "$first" --name . | grep -qx "$first_win" ||
+    fail "the first copy's window is gone"
 
 # The first copy dies without cleaning up: the next ordinary copy starts normally.
 kill -9 "$first"
