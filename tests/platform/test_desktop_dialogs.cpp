@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,6 +33,15 @@ template <typename Call> auto answeringModal(const std::function<void(QWidget*)>
     bool gaveUp = false;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            // Without a window manager the platform may report no active modal window; find the dialog
+            // among the visible windows, a question box on top of its file dialog first.
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && qobject_cast<QDialog*>(w) && (!modal || qobject_cast<QMessageBox*>(w))) {
+                    modal = w;
+                }
+            }
+        }
         if (!modal) {
             return;
         }
