@@ -1,5 +1,7 @@
 #include "cli/Json.h"
 
+#include "vault/Utf8.h"
+
 #include <charconv>
 
 namespace kvf::cli {
@@ -7,24 +9,7 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using kvf::vault::AppendUtf8;
 
 class Parser
 {
@@ -320,35 +305,11 @@ private:
     // One multi-byte UTF-8 character, checked: no overlong forms, surrogates or values past U+10FFFF.
     std::string_view Utf8Sequence()
     {
-        const auto b0 = static_cast<unsigned char>(m_doc[m_pos]);
-        int extra = 0;
-        char32_t c = 0;
-        if ((b0 & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b0 & 0x1F;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b0 & 0x0F;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b0 & 0x07;
-        } else {
+        const std::size_t start = m_pos;
+        if (!kvf::vault::NextUtf8(m_doc, m_pos)) {
             Fail("invalid UTF-8");
         }
-        for (int i = 1; i <= extra; ++i) {
-            const std::size_t at = m_pos + static_cast<std::size_t>(i);
-            if (at >= m_doc.size() || (static_cast<unsigned char>(m_doc[at]) & 0xC0) != 0x80) {
-                Fail("invalid UTF-8");
-            }
-            c = (c << 6) | (static_cast<unsigned char>(m_doc[at]) & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            Fail("invalid UTF-8");
-        }
-        const std::string_view seq = m_doc.substr(m_pos, static_cast<std::size_t>(extra) + 1);
-        m_pos += seq.size();
-        return seq;
+        return m_doc.substr(start, m_pos - start);
     }
 
     std::string_view m_doc;

@@ -4,6 +4,8 @@
 // cipher can instantiate them with its own inlined block transform instead of a virtual call per block.
 // Blocks are handled as their eight bytes read big-endian; C is the chaining register.
 
+#include "crypto/KVbytes.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,23 +13,8 @@
 
 namespace kv_modes64 {
 
-inline std::uint64_t LoadBE64(const std::uint8_t* p) noexcept
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    return v;
-}
-
-inline void StoreBE64(std::uint8_t* p, std::uint64_t v) noexcept
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    std::memcpy(p, &v, 8);
-}
+using kv_bytes::LoadBE64;
+using kv_bytes::StoreBE64;
 
 inline std::uint8_t ByteOf(std::uint64_t v, std::size_t index) noexcept
 {

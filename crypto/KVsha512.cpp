@@ -1,5 +1,6 @@
 #include "crypto/KVsha512.h"
 
+#include "crypto/KVbytes.h"
 #include "crypto/KVconst.h"
 #include "crypto/KVwipe.h"
 
@@ -40,23 +41,8 @@ constexpr std::array<std::uint64_t, 8> kInitialState = {
     0x510E527FADE682D1ULL, 0x9B05688C2B3E6C1FULL, 0x1F83D9ABFB41BD6BULL, 0x5BE0CD19137E2179ULL,
 };
 
-inline std::uint64_t LoadBE64(const std::uint8_t* p) noexcept
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    return v;
-}
-
-inline void StoreBE64(std::uint8_t* p, std::uint64_t v) noexcept
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    std::memcpy(p, &v, 8);
-}
+using kv_bytes::LoadBE64;
+using kv_bytes::StoreBE64;
 
 // Sigmas in nested form: one register copy instead of three, which matters more here than latency.
 [[gnu::always_inline]] inline std::uint64_t BigSigma0(std::uint64_t a) noexcept
