@@ -1,6 +1,7 @@
 #include "crypto/KVblowfish.h"
 
 #include "crypto/KVblowfishtables.h"
+#include "crypto/KVbytes.h"
 #include "crypto/KVmodes64.h"
 #include "crypto/KVwipe.h"
 
@@ -10,23 +11,8 @@
 
 namespace {
 
-inline std::uint32_t LoadBE32(const std::uint8_t* p) noexcept
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap32(v);
-    }
-    return v;
-}
-
-inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap32(v);
-    }
-    std::memcpy(p, &v, 4);
-}
+using kv_bytes::LoadBE32;
+using kv_bytes::StoreBE32;
 
 // The round function on a raw table pointer, so the compiler keeps it and the halves in registers. The
 // indices are 64-bit so each S-box offset folds into the load's displacement.

@@ -1,5 +1,5 @@
 #pragma once
-// Big-endian 64-bit loads and stores: Blowfish blocks and SHA-512 words are both read this way.
+// Big-endian loads and stores: Blowfish blocks and key words, SHA-512 words.
 
 #include <bit>
 #include <cstdint>
@@ -23,6 +23,24 @@ inline void StoreBE64(std::uint8_t* p, std::uint64_t v) noexcept
         v = __builtin_bswap64(v);
     }
     std::memcpy(p, &v, 8);
+}
+
+inline std::uint32_t LoadBE32(const std::uint8_t* p) noexcept
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap32(v);
+    }
+    return v;
+}
+
+inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap32(v);
+    }
+    std::memcpy(p, &v, 4);
 }
 
 } // namespace kv_bytes
