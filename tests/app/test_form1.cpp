@@ -258,6 +258,11 @@ struct StartCase
     std::vector<kvf::platform::fake::FakeMessageBoxes::Shown> messages;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StartModeTest : public Form1Test, public ::testing::WithParamInterface<StartCase>
 {
 };

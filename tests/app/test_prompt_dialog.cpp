@@ -53,6 +53,11 @@ struct LayoutCase
     bool wraps;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PromptLayoutTest : public ::testing::TestWithParam<LayoutCase>
 {
 };
@@ -146,6 +151,11 @@ struct CloseCase
     std::function<void(QDialog&)> close;
     bool accepted;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PromptCloseTest : public ::testing::TestWithParam<CloseCase>
 {

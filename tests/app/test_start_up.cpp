@@ -18,6 +18,11 @@ struct SwitchCase
     QString vaultPath;
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.arguments.join(QLatin1Char(' ')).toStdString() << ")";
+}
+
 class StartModeTest : public ::testing::TestWithParam<SwitchCase>
 {
 };

@@ -12,6 +12,11 @@ struct Case
     std::string_view encoded;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << "plain " << kvtest::Printable(c.plain) << " encoded " << kvtest::Printable(c.encoded);
+}
+
 class Base64Encoding : public ::testing::TestWithParam<Case>
 {
 };

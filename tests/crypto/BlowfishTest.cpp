@@ -20,6 +20,11 @@ struct EcbVector
     const char* cipher;
 };
 
+void PrintTo(const EcbVector& v, std::ostream* os)
+{
+    *os << "key " << v.key << " plain " << v.plain << " cipher " << v.cipher;
+}
+
 // Eric Young's Blowfish ECB set (64-bit keys).
 constexpr EcbVector kEcbVectors[] = {
     {"0000000000000000", "0000000000000000", "4EF997456198DD78"},
@@ -77,7 +82,24 @@ TEST_P(BlowfishEcb, EncryptsAndDecryptsPublishedBlock)
     EXPECT_EQ(ToHex(block), v.plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(EricYoungSet, BlowfishEcb, ::testing::ValuesIn(kEcbVectors));
+// Named by key and plaintext; the set lists one pair twice, so a repeat gets a number.
+std::string EcbVectorName(const ::testing::TestParamInfo<EcbVector>& info)
+{
+    const EcbVector& v = info.param;
+    std::string name = std::string("key_") + v.key + "_plain_" + v.plain;
+    int repeats = 0;
+    for (std::size_t i = 0; i < info.index; ++i) {
+        if (std::string_view(kEcbVectors[i].key) == v.key && std::string_view(kEcbVectors[i].plain) == v.plain) {
+            ++repeats;
+        }
+    }
+    if (repeats > 0) {
+        name += "_repeat" + std::to_string(repeats);
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EricYoungSet, BlowfishEcb, ::testing::ValuesIn(kEcbVectors), EcbVectorName);
 
 // Variable key length: the first n bytes of one key, always the same plaintext.
 constexpr const char* kVariableKeyCiphers[] = {
@@ -163,6 +185,11 @@ struct KeySizeCase
     std::uint32_t bits;
     bool accepted;
 };
+
+void PrintTo(const KeySizeCase& c, std::ostream* os)
+{
+    *os << c.bits << " bits " << (c.accepted ? "accepted" : "refused");
+}
 
 class BlowfishKeySize : public ::testing::TestWithParam<KeySizeCase>
 {

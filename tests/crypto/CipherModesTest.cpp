@@ -51,6 +51,12 @@ struct PublishedModeCase
     const char* cipher;
 };
 
+void PrintTo(const PublishedModeCase& c, std::ostream* os)
+{
+    ::PrintTo(c.mode, os);
+    *os << " " << c.length << " bytes";
+}
+
 class PublishedModes : public ::testing::TestWithParam<PublishedModeCase>
 {
 };
@@ -178,7 +184,8 @@ TEST_P(EveryMode, UnkeyedObjectRaisesEvenForEmptyInput)
     EXPECT_THROW(bf.DecryptBytes(none, none), EKV_blockcipher);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, EveryMode, ::testing::ValuesIn(kModes));
+INSTANTIATE_TEST_SUITE_P(Modes, EveryMode, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST(CipherModes, ModeOutsideTheEnumerationLeavesDataAlone)
 {

@@ -29,6 +29,11 @@ struct Vector
     const char* digest;
 };
 
+void PrintTo(const Vector& v, std::ostream* os)
+{
+    *os << "message " << kvtest::Printable(v.message);
+}
+
 class Sha512Vectors : public ::testing::TestWithParam<Vector>
 {
 };

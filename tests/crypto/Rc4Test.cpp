@@ -24,6 +24,11 @@ struct Rfc6229Case
     const char* first32; // keystream bytes 0 to 31
 };
 
+void PrintTo(const Rfc6229Case& c, std::ostream* os)
+{
+    *os << "key " << c.key;
+}
+
 class Rc4Keystream : public ::testing::TestWithParam<Rfc6229Case>
 {
 };

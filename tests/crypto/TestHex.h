@@ -1,6 +1,9 @@
 #pragma once
 
+#include "crypto/KVcrypt.h"
+
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -51,6 +54,31 @@ inline std::string ToHex(std::span<const std::uint8_t> bytes)
     return out;
 }
 
+// Test data shown briefly in test names and failure messages: printable ASCII as is, other bytes as \xHH, long
+// text cut after `limit` bytes.
+inline std::string Printable(std::string_view text, std::size_t limit = 32)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        }
+    }
+    out += '"';
+    if (text.size() > limit) {
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    }
+    return out;
+}
+
 inline std::span<const std::uint8_t> Bytes(std::string_view text)
 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -71,3 +99,27 @@ inline std::vector<std::uint8_t> PseudoRandom(std::size_t n, std::uint64_t seed)
 }
 
 } // namespace kvtest
+
+// Chaining modes by name in test names and failure messages. Found by argument-dependent lookup, so it sits in the
+// global namespace beside the enumeration; it is here so that every test file of the suite prints modes alike.
+inline void PrintTo(TKV_ciphermode mode, std::ostream* os)
+{
+    switch (mode) {
+    case cmCBC:
+        *os << "CBC";
+        return;
+    case cmCFB8bit:
+        *os << "CFB8bit";
+        return;
+    case cmCFBblock:
+        *os << "CFBblock";
+        return;
+    case cmOFB:
+        *os << "OFB";
+        return;
+    case cmCTR:
+        *os << "CTR";
+        return;
+    }
+    *os << "mode " << static_cast<int>(mode);
+}

@@ -113,6 +113,11 @@ struct AddCase
     bool refused = false;     // an answer the vault cannot store
 };
 
+void PrintTo(const AddCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AddTest : public RecordCommandsTest, public ::testing::WithParamInterface<AddCase>
 {
 };
@@ -240,6 +245,11 @@ struct EditCase
     Row after; // the second row, which is selected
     bool refused = false;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EditTest : public RecordCommandsTest, public ::testing::WithParamInterface<EditCase>
 {

@@ -158,6 +158,11 @@ struct RoundTripCase
     Lists lists;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RoundTrip : public VaultCommandsTest, public ::testing::WithParamInterface<RoundTripCase>
 {
 };
@@ -236,6 +241,11 @@ struct FixtureCase
     Lists lists;
 };
 
+void PrintTo(const FixtureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Lists kFixtureRecords = {
     {{"Web", "anna", "p\u00E4ssw\u00F6rd\u20AC"}, {"", "", ""}, {"Bank", "j\u00FCrgen", "\u0152uvre\u20132"}},
     {{"https://example.org/\u00FC", "News"}},
@@ -279,6 +289,11 @@ struct RefusedLoadCase
     std::optional<QString> promptAnswer; // nullopt: Cancel
     bool fromKeyboard;
 };
+
+void PrintTo(const RefusedLoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 void WriteEncryptedVault(const QString& path)
 {
@@ -351,6 +366,11 @@ struct CancelCase
     std::size_t promptsAsked;
 };
 
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Cancelled : public VaultCommandsTest, public ::testing::WithParamInterface<CancelCase>
 {
 };
@@ -417,6 +437,11 @@ struct NameCase
     QString written;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SaveName : public VaultCommandsTest, public ::testing::WithParamInterface<NameCase>
 {
 };
@@ -472,6 +497,11 @@ struct RefusedTextCase
     bool fromKeyboard;
     QString messagePart;
 };
+
+void PrintTo(const RefusedTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RefusedText : public VaultCommandsTest, public ::testing::WithParamInterface<RefusedTextCase>
 {
@@ -624,6 +654,11 @@ struct StartupCase
     std::optional<QString> promptAnswer;
     LoadOutcome outcome;
 };
+
+void PrintTo(const StartupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Startup : public VaultCommandsTest, public ::testing::WithParamInterface<StartupCase>
 {
