@@ -225,12 +225,4 @@ TEST(QtShell, UrlsStayUrlsAndPathsBecomeFileUrls)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toLocal8Bit());
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
-
 #include "test_desktop_dialogs.moc"

@@ -385,14 +385,3 @@ TEST_F(RecordCommandsTest, DueNotesPopUpInListOrder)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Widget tests need no display; discovery at build time runs this too.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
