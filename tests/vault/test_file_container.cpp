@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace kvf::tools;
 using kvf::test::DataFile;
 using kvf::test::ReadAll;
@@ -90,6 +93,36 @@ TEST(FileContainer, FailureLeavesNothingNewAndKeepsAnOldDestination)
     EXPECT_EQ(ReadAll(dir / "old"), "previous result");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "old", "src"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+}
+
+// Runs in a child process: the destination fills up (a file size limit) part-way through. Exits 0 when
+// the failure was reported for the destination and the folder holds exactly what it held before.
+[[noreturn]] void TransformPastSizeLimit(const TempDir& dir, ContainerDirection direction)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{300000, 300000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool ok = true;
+    for (const char* name : {"old", "new"}) {
+        try {
+            TransformFile(direction, dir / "src", dir / name, kKey);
+            ok = false;
+        } catch (const ContainerError& e) {
+            ok = ok && std::string(e.what()) == "Cannot create file \"" + (dir / name).string() + "\". File too large";
+        }
+    }
+    ok = ok && ReadAll(dir / "old") == "previous result" && dir.Entries() == std::vector<std::string>{"old", "src"};
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(FileContainer, WriteFailingPartWayLeavesNothingPartial)
+{
+    TempDir dir;
+    WriteAll(dir / "src", std::string(1000003, 'p')); // several I/O buffers past the limit
+    WriteAll(dir / "old", "previous result");
+    for (const auto direction : {ContainerDirection::Encrypt, ContainerDirection::Decrypt}) {
+        EXPECT_EXIT(TransformPastSizeLimit(dir, direction), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(FileContainer, ReplacesAnExistingDestinationOnSuccess)
