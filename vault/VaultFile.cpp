@@ -90,7 +90,10 @@ template <typename Fn> void ForEachLine(std::string_view text, Fn fn)
             ++stop;
         }
         fn(std::string_view(p, static_cast<std::size_t>(stop - p)));
-        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') {
+        if (stop == end) {
+            break; // a last line without an ending; stepping past end would leave the buffer
+        }
+        if (*stop == '\r' && stop + 1 < end && stop[1] == '\n') {
             ++stop;
         }
         p = stop + 1;
