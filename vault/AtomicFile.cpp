@@ -28,7 +28,14 @@ AtomicFile::AtomicFile(const fs::path& target) : m_target(target), m_destination
         Fail(errno);
     }
     const fs::path dir = m_destination.parent_path().empty() ? fs::path(".") : m_destination.parent_path();
-    m_tempName = (dir / ("." + m_destination.filename().string() + ".XXXXXX")).string();
+    // The temporary name adds 8 bytes to the target's: cut it so that a target of the longest allowed
+    // name still gets a temporary file.
+    std::string base = m_destination.filename().string();
+    constexpr std::size_t kMaxBase = 200;
+    if (base.size() > kMaxBase) {
+        base.resize(kMaxBase);
+    }
+    m_tempName = (dir / ("." + base + ".XXXXXX")).string();
     m_fd = ::mkostemp(m_tempName.data(), O_CLOEXEC);
     if (m_fd < 0) {
         const int err = errno;

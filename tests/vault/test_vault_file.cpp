@@ -154,6 +154,16 @@ TEST(VaultFile, SaveReplacesTheOldVaultAndLeavesNothingElse)
     EXPECT_EQ(st.st_mode & 0777, 0600u); // a new one is private
 }
 
+TEST(VaultFile, SavesUnderANameOfTheLongestLengthAllowed)
+{
+    TempDir dir;
+    const std::string name = std::string(251, 'v') + ".KVF"; // 255 bytes, the usual file-name limit
+    SaveVault(dir / name, FixtureRecords(), kKey);
+    SaveVault(dir / name, FixtureRecords(), kKey); // and over the vault already there
+    EXPECT_EQ(ReadAll(dir / name), ReadAll(DataFile("example.KVF")));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
+}
+
 TEST(VaultFile, SaveThroughASymbolicLinkUpdatesTheFileItNames)
 {
     TempDir dir;
