@@ -8,21 +8,25 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 namespace kvf::app {
 namespace {
 
 constexpr int kMargin = 16;
 constexpr int kGap = 2;
 
-int OpenPopups()
+// The top edge of the highest popup still open, if any.
+std::optional<int> HighestOpenTop()
 {
-    int count = 0;
+    std::optional<int> top;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<NotePopup*>(widget) && widget->isVisible()) {
-            ++count;
+            top = std::min(top.value_or(widget->y()), widget->y());
         }
     }
-    return count;
+    return top;
 }
 
 } // namespace
@@ -58,12 +62,23 @@ NotePopup::NotePopup(const QString& title, const QString& text)
 
 NotePopup* NotePopup::Show(const QString& title, const QString& text)
 {
-    auto* popup = new NotePopup(title, text);
-    const int stacked = OpenPopups();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        popup->move(area.right() - kMargin - kWidth, area.bottom() - kGap - (stacked + 1) * (kHeight + kGap));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        auto* popup = new NotePopup(title, text);
+        popup->show();
+        return popup;
     }
+    // Stacked above the highest open popup rather than by count, so a new one never covers one still open
+    // after a lower one was closed; one that would leave the work area is not shown.
+    const QRect area = screen->availableGeometry();
+    const int base = area.bottom() - kGap - (kHeight + kGap);
+    const auto highest = HighestOpenTop();
+    const int top = highest ? std::min(*highest - (kHeight + kGap), base) : base;
+    if (top < area.top()) {
+        return nullptr;
+    }
+    auto* popup = new NotePopup(title, text);
+    popup->move(area.right() - kMargin - kWidth, top);
     popup->show();
     return popup;
 }

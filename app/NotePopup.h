@@ -17,7 +17,7 @@ public:
 
     NotePopup(const QString& title, const QString& text);
 
-    // Shows a new popup, stacked above the ones still open.
+    // Shows a new popup, stacked above the ones still open; nullptr when the work area has no room left.
     static NotePopup* Show(const QString& title, const QString& text);
 
 protected:
