@@ -16,12 +16,14 @@ namespace fs = std::filesystem;
 AtomicFile::AtomicFile(const fs::path& target) : m_target(target), m_destination(target)
 {
     // Writing through a symbolic link replaces the file it names, not the link.
+    // Links to links are followed to the end (as far as the system itself would follow them).
     std::error_code ec;
-    if (fs::is_symlink(m_destination, ec)) {
+    for (int depth = 0; depth < 40 && fs::is_symlink(m_destination, ec); ++depth) {
         const fs::path linked = fs::read_symlink(m_destination, ec);
-        if (!ec) {
-            m_destination = linked.is_absolute() ? linked : m_destination.parent_path() / linked;
+        if (ec) {
+            break;
         }
+        m_destination = linked.is_absolute() ? linked : m_destination.parent_path() / linked;
     }
     // A file the user may not write (read-only, say) is not replaced behind their back by the rename.
     if (::access(m_destination.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {

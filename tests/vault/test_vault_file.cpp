@@ -170,9 +170,16 @@ TEST(VaultFile, SaveThroughASymbolicLinkUpdatesTheFileItNames)
     std::filesystem::create_directory(dir / "real");
     WriteAll(dir / "real" / "v.KVF", "old");
     std::filesystem::create_symlink("real/v.KVF", dir / "link.KVF");
+    std::filesystem::create_symlink(dir / "link.KVF", dir / "real" / "link2.KVF"); // a link to the link
     SaveVault(dir / "link.KVF", FixtureRecords(), kKey);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.KVF"));
     EXPECT_EQ(ReadAll(dir / "real" / "v.KVF"), ReadAll(DataFile("example.KVF")));
+
+    SaveVault(dir / "real" / "link2.KVF", {}, "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "real" / "link2.KVF"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.KVF"));
+    EXPECT_EQ(ReadAll(dir / "real" / "v.KVF"), ReadAll(DataFile("empty.KVF")));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.KVF", "real"}));
 }
 
 TEST(VaultFile, FailedSaveKeepsTheOldVaultAndReportsWhy)
