@@ -376,13 +376,29 @@ TEST_F(Form1Test, VaultStartWithWrongKeyEndsTheProcess)
     EXPECT_EQ(List("ListView1")->topLevelItemCount(), 0);
 }
 
-TEST_F(Form1Test, VaultStartThatCannotReadShowsTheErrorAndOpens)
+struct UnreadableStart
 {
-    // The switch as argument 2 makes the switch itself the vault path, which cannot be read.
-    EXPECT_EQ(Start({m_folder.filePath(QStringLiteral("a.KVF")), QStringLiteral("/r")}), Form1::StartOutcome::Run);
-    EXPECT_EQ(m_form->StartupVaultPath, QStringLiteral("/r"));
+    const char* name;
+    QStringList arguments;
+    QString vaultPath;
+};
+
+void PrintTo(const UnreadableStart& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnreadableStartTest : public Form1Test, public ::testing::WithParamInterface<UnreadableStart>
+{
+};
+
+TEST_P(UnreadableStartTest, ShowsTheErrorAndOpens)
+{
+    const UnreadableStart& c = GetParam();
+    EXPECT_EQ(Start(c.arguments), Form1::StartOutcome::Run);
+    EXPECT_EQ(m_form->StartupVaultPath, c.vaultPath);
     ASSERT_EQ(m_messages->shown.size(), 1u);
-    EXPECT_TRUE(m_messages->shown[0].text.startsWith(QStringLiteral("Cannot open file \"/r\"")))
+    EXPECT_TRUE(m_messages->shown[0].text.startsWith(QStringLiteral("Cannot open file \"%1\"").arg(c.vaultPath)))
         << m_messages->shown[0].text.toStdString();
     EXPECT_EQ(m_messages->shown[0].caption, kvf::app::kApplicationTitle);
     EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
@@ -394,6 +410,14 @@ TEST_F(Form1Test, VaultStartThatCannotReadShowsTheErrorAndOpens)
     Trigger("Load1");
     EXPECT_EQ(m_dialogs->filters.size(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Vaults, UnreadableStartTest,
+    ::testing::Values(
+        // The switch as argument 2 makes the switch itself the vault path.
+        UnreadableStart{"switch_second", {QStringLiteral("a.KVF"), QStringLiteral("/r")}, QStringLiteral("/r")},
+        UnreadableStart{"no_vault_path", {QStringLiteral("-r")}, QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form1Test, FolderThatCannotBeMadeSkipsTheRestAndOpens)
 {
