@@ -403,6 +403,7 @@ void SaveVault(const std::filesystem::path& path, const Records& records, std::s
     // The line buffer shows the stored lines even when the file cannot be written.
     std::string text = JoinLines(lines);
     if (memo) {
+        WipeLines(*memo); // it may hold the plain lines of an earlier load
         *memo = std::move(lines);
     }
     WriteFileAtomic(path, text);
@@ -430,6 +431,7 @@ ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::stri
         throw;
     }
     if (memo) {
+        WipeLines(*memo); // it may hold the plain lines of an earlier load
         *memo = std::move(lines);
     } else {
         WipeLines(lines);

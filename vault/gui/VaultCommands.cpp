@@ -190,9 +190,27 @@ void FillLists(const VaultCommands::Context& ctx, const Records& records, bool r
     FillList(ctx.notes, std::move(notes), replace);
 }
 
+// Wipes the records it guards when the command ends, however it ends: the fields hold passwords.
+class RecordsWiper
+{
+public:
+    explicit RecordsWiper(Records& records) : m_records(records) {}
+    ~RecordsWiper() { WipeRecords(m_records); }
+    RecordsWiper(const RecordsWiper&) = delete;
+    RecordsWiper& operator=(const RecordsWiper&) = delete;
+
+private:
+    Records& m_records;
+};
+
 } // namespace
 
 VaultCommands::VaultCommands(Context context) : m_ctx(std::move(context)) {}
+
+VaultCommands::~VaultCommands()
+{
+    WipeLines(m_memo2);
+}
 
 std::optional<QString> VaultCommands::AskKey(QString& vaultKey)
 {
@@ -209,7 +227,8 @@ void VaultCommands::Save(bool keyboardKeyMode, QString& vaultKey)
     if (!chosen || chosen->isEmpty()) {
         return;
     }
-    const Records records = RecordsFromLists(m_ctx);
+    Records records = RecordsFromLists(m_ctx);
+    const RecordsWiper wipeRecords(records);
 
     std::optional<QString> key;
     if (keyboardKeyMode) {
@@ -248,8 +267,10 @@ VaultCommands::LoadOutcome VaultCommands::Load(bool keyboardKeyMode, QString& va
         const KeyBytes keyBytes(*key);
         DecryptLines(memo, keyBytes.View());
     }
+    WipeLines(m_memo2);
     m_memo2 = std::move(memo);
-    const ParseResult parsed = ParseLines(m_memo2);
+    ParseResult parsed = ParseLines(m_memo2);
+    const RecordsWiper wipeRecords(parsed.records);
 
     LoadOutcome outcome = LoadOutcome::InvalidKey;
     if (parsed.markerFound) {
@@ -270,8 +291,10 @@ VaultCommands::LoadOutcome VaultCommands::StartupLoad(const QString& path, QStri
         const KeyBytes keyBytes(*key);
         DecryptLines(memo, keyBytes.View());
     }
+    WipeLines(m_memo2);
     m_memo2 = std::move(memo);
-    const ParseResult parsed = ParseLines(m_memo2);
+    ParseResult parsed = ParseLines(m_memo2);
+    const RecordsWiper wipeRecords(parsed.records);
     if (!parsed.markerFound) {
         return LoadOutcome::InvalidKey;
     }

@@ -32,6 +32,9 @@ public:
     enum class LoadOutcome { Loaded, InvalidKey, Cancelled };
 
     explicit VaultCommands(Context context);
+    ~VaultCommands();
+    VaultCommands(const VaultCommands&) = delete;
+    VaultCommands& operator=(const VaultCommands&) = delete;
 
     // Read and write failures throw VaultError with the user-facing text.
     void Save(bool keyboardKeyMode, QString& vaultKey);
