@@ -13,6 +13,10 @@
 namespace kvf::cli {
 namespace {
 
+// Room for any usual key at once: growing the string byte by byte would leave copies of the key's
+// beginning in freed memory.
+constexpr std::size_t kKeyReserve = 1024;
+
 void StripLineEnd(std::string& line)
 {
     if (!line.empty() && line.back() == '\r') {
@@ -76,6 +80,7 @@ public:
     {
         [[maybe_unused]] const ssize_t w = ::write(m_fd, prompt.data(), prompt.size());
         std::string line;
+        line.reserve(kKeyReserve);
         char c = 0;
         for (;;) {
             const ssize_t n = ::read(m_fd, &c, 1);
@@ -107,6 +112,7 @@ private:
 std::string ReadKeyLine(std::FILE* in)
 {
     std::string line;
+    line.reserve(kKeyReserve);
     int c = 0;
     bool any = false;
     while ((c = std::fgetc(in)) != EOF) {
