@@ -88,7 +88,8 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
 
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CancelButton"));
-    m_cancel->setAutoDefault(false);
+    // While it has the focus, Enter presses Cancel rather than the default OK.
+    m_cancel->setAutoDefault(true);
     m_cancel->setGeometry(MulDiv(92, m_baseX, 4), buttonTop, buttonWidth, buttonHeight);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -181,6 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CloseCase{"ok_button", [](QDialog& d) { Find(d).ok->click(); }, true},
                       CloseCase{"enter", [](QDialog& d) { QTest::keyClick(Find(d).edit, Qt::Key_Return); }, true},
                       CloseCase{"cancel_button", [](QDialog& d) { Find(d).cancel->click(); }, false},
+                      // Enter presses the button that has the focus, as Space does.
+                      CloseCase{"enter_on_focused_cancel",
+                                [](QDialog& d) {
+                                    Find(d).cancel->setFocus();
+                                    QTest::keyClick(Find(d).cancel, Qt::Key_Return);
+                                },
+                                false},
                       CloseCase{"escape", [](QDialog& d) { QTest::keyClick(Find(d).edit, Qt::Key_Escape); }, false},
                       CloseCase{"close_box", [](QDialog& d) { d.close(); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
