@@ -24,7 +24,10 @@ bool KvfApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, kApplicationTitle, QString::fromUtf8(error.what()));
+        // Plain text: the message may quote a file name, which must show as it is, never as markup.
+        QMessageBox box(QMessageBox::Critical, kApplicationTitle, QString::fromUtf8(error.what()), QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
     return false;
 }

@@ -17,7 +17,7 @@ public:
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::User) {
-            throw std::runtime_error("Cannot open file \"/x.KVF\". No such file or directory");
+            throw std::runtime_error("Cannot open file \"/<b>x</b>.KVF\". No such file or directory");
         }
         return QObject::event(event);
     }
@@ -26,17 +26,20 @@ public:
 TEST(KvfApplicationTest, HandlerErrorIsShownAndTheProgramRunsOn)
 {
     QString shownText, shownTitle;
+    bool plain = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         shownText = box->text();
         shownTitle = box->windowTitle();
+        plain = box->textFormat() == Qt::PlainText;
         box->accept();
     });
     FailingHandler handler;
     QEvent event(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&handler, &event));
-    EXPECT_EQ(shownText, QStringLiteral("Cannot open file \"/x.KVF\". No such file or directory"));
+    EXPECT_EQ(shownText, QStringLiteral("Cannot open file \"/<b>x</b>.KVF\". No such file or directory"));
+    EXPECT_TRUE(plain) << "a file name in the message is not markup";
     EXPECT_EQ(shownTitle, kvf::app::kApplicationTitle);
 
     // Events keep flowing afterwards.
