@@ -100,6 +100,8 @@ void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIc
         break;
     }
     QMessageBox box(qtIcon, caption, text, QMessageBox::Ok);
+    // Messages carry file names and typed text; none of it is markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -82,6 +82,7 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
             EXPECT_EQ(box->icon(), c.expected);
             EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
             EXPECT_EQ(box->parentWidget(), nullptr);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText); // a file name like <b>x</b>.KVF shows as typed
             box->button(QMessageBox::Ok)->click();
         };
         answeringModal(answer, [&] {
