@@ -66,4 +66,7 @@ inline std::filesystem::path DataFile(std::string_view name)
     return std::filesystem::path(KVF_VAULT_DATA) / name;
 }
 
+// The key text of the fixtures in data/ (Windows-1252), as make_fixtures.py uses it.
+inline const std::string kFixtureKey = "Schl\xFCssel\x80";
+
 } // namespace kvf::test

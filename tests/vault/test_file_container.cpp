@@ -14,7 +14,7 @@ using kvf::test::WriteAll;
 
 namespace {
 
-const std::string kKey = "Schl\xFCssel\x80";
+const std::string& kKey = kvf::test::kFixtureKey;
 
 TEST(FileContainer, MatchesAnIndependentImplementationBothWays)
 {

@@ -18,7 +18,7 @@ using kvf::test::WriteAll;
 namespace {
 
 // The records and key of the fixtures (Windows-1252), as make_fixtures.py writes them.
-const std::string kKey = "Schl\xFCssel\x80";
+const std::string& kKey = kvf::test::kFixtureKey;
 
 Records FixtureRecords()
 {
