@@ -4,12 +4,12 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev qt6-svg-dev
   libx11-dev libxtst-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
   clang libclang-rt-dev
-  xvfb openbox xdotool xclip x11-utils
-  shared-mime-info desktop-file-utils
+  xvfb openbox xdotool xclip x11-utils x11-xkb-utils trayer xterm
+  shared-mime-info desktop-file-utils xdg-utils
   fonts-dejavu-core
 )
 

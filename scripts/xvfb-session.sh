@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A private X session for the end-to-end tests: Xvfb on a free display with openbox as the window manager.
+# A private X session for the end-to-end tests: Xvfb on a free display with openbox as the window manager
+# and trayer as a bottom panel holding the notification area.
 #   xvfb-session.sh start STATE   start both, write DISPLAY and the pids to STATE
 #   xvfb-session.sh stop STATE    stop the processes named in STATE
 # Xvfb picks the display number itself (-displayfd), so parallel sessions never race for one.
@@ -17,6 +18,7 @@ stop_session() {
     . "$state"
     # A state file left by a crashed run may name pids that now belong to someone else: check the name.
     local pids=()
+    [ "$(cat "/proc/${TRAY_PID:-0}/comm" 2>/dev/null)" = trayer ] && pids+=("$TRAY_PID")
     [ "$(cat "/proc/${WM_PID:-0}/comm" 2>/dev/null)" = openbox ] && pids+=("$WM_PID")
     [ "$(cat "/proc/${XVFB_PID:-0}/comm" 2>/dev/null)" = Xvfb ] && pids+=("$XVFB_PID")
     for pid in "${pids[@]}"; do
@@ -34,7 +36,7 @@ stop_session() {
 
 case "$cmd" in
 start)
-    for tool in Xvfb openbox xprop; do
+    for tool in Xvfb openbox trayer xprop; do
         command -v "$tool" >/dev/null || die "$tool is not installed (scripts/install-deps.sh installs it)"
     done
     stop_session
@@ -63,16 +65,33 @@ start)
     wm_pid=$!
     printf 'DISPLAY=%s\nXVFB_PID=%s\nWM_PID=%s\n' "$DISPLAY" "$xvfb_pid" "$wm_pid" >"$state"
     # Ready once the window manager announces itself on the root window.
+    wm_ready=""
     for _ in $(seq 100); do
         if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-            echo "X session on $DISPLAY (Xvfb $xvfb_pid, openbox $wm_pid)"
-            exit 0
+            wm_ready=1
+            break
         fi
         kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
+    [ -n "$wm_ready" ] || { stop_session; die "openbox did not start: $(tail -5 "$logdir/openbox.log")"; }
+    # A bottom panel with a notification area, as on a usual desktop: tray icons dock into it and it
+    # reserves its strip of the screen, so the work area is smaller than the screen at the bottom.
+    setsid trayer --edge bottom --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
+        --SetDockType true --SetPartialStrut true --transparent false --tint 0x404040 \
+        >"$logdir/trayer.log" 2>&1 </dev/null &
+    tray_pid=$!
+    printf 'TRAY_PID=%s\n' "$tray_pid" >>"$state"
+    for _ in $(seq 100); do
+        if xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1000$\|, 1000,'; then
+            echo "X session on $DISPLAY (Xvfb $xvfb_pid, openbox $wm_pid, trayer $tray_pid)"
+            exit 0
+        fi
+        kill -0 "$tray_pid" 2>/dev/null || break
+        sleep 0.1
+    done
     stop_session
-    die "openbox did not start: $(tail -5 "$logdir/openbox.log")"
+    die "trayer did not start: $(tail -5 "$logdir/trayer.log")"
     ;;
 stop)
     stop_session
