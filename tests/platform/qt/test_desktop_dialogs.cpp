@@ -1,16 +1,18 @@
 // The Qt-backed services on the offscreen platform: message boxes, file dialogs and the shell's open verb.
-#include "platform/DesktopServices.h"
+#include "platform/qt/QtFileDialogs.h"
+#include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/QtShell.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QDialog>
 #include <QTimer>
 #include <QUrl>
 
