@@ -1,13 +1,10 @@
 #include "vault/gui/RecordCommands.h"
 
-#include "vault/Cp1252.h"
-#include "vault/Wipe.h"
+#include "vault/FieldRule.h"
+#include "vault/gui/SecureUtf8.h"
 
-#include <QByteArray>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
-#include <string_view>
 
 namespace kvf::vault {
 namespace {
@@ -33,33 +30,13 @@ RecordCommands::RecordCommands(RecordLists& lists, CommandHost& host, platform::
 
 QString RecordCommands::UnstorableMessage(char32_t character)
 {
-    static const QString kNothingChanged = QStringLiteral(" Nothing was changed.");
-    if (character == U'\r' || character == U'\n') {
-        return QStringLiteral("A line break cannot be stored in a vault: every record is one line of the vault "
-                              "file.") +
-               kNothingChanged;
-    }
-    const QString shown = QString::fromUcs4(&character, 1);
-    if (character == U'\u00B5') {
-        return QStringLiteral("The character \"%1\" cannot be stored in a vault: it separates the fields of a "
-                              "record in the vault file.")
-                   .arg(shown) +
-               kNothingChanged;
-    }
-    const QString code = QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0');
-    return QStringLiteral("The character \"%1\" (U+%2) cannot be stored in a vault: a vault holds only "
-                          "Windows-1252 text.")
-               .arg(shown, code) +
-           kNothingChanged;
+    return QString::fromStdString(UnstorableText(character)) + QStringLiteral(" Nothing was changed.");
 }
 
 bool RecordCommands::Storable(const QStringList& fields)
 {
     for (const QString& field : fields) {
-        QByteArray utf8 = field.toUtf8();
-        const auto bad = FindUnstorable(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-        WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
-        if (bad) {
+        if (const auto bad = FindUnstorable(SecureUtf8(field).View())) {
             m_messages.Show(UnstorableMessage(*bad), QStringLiteral("ERROR"), platform::MessageIcon::Error);
             return false;
         }
@@ -67,9 +44,9 @@ bool RecordCommands::Storable(const QStringList& fields)
     return true;
 }
 
-void RecordCommands::EditSelected(RecordKind kind, const QStringList& prompts)
+void RecordCommands::EditSelected(Section section, const QStringList& prompts)
 {
-    QTreeWidgetItem* row = m_lists.Selected(kind);
+    QTreeWidgetItem* row = m_lists.Selected(section);
     if (!row) {
         return;
     }
@@ -99,19 +76,19 @@ void RecordCommands::AddAccount()
     const QString password =
         m_prompter.PromptWithDefault(QStringLiteral("Password"), QStringLiteral("Enter The Password"), {});
     if (Storable({type, user, password})) {
-        m_lists.Append(RecordKind::Account, {type, user, password});
+        m_lists.Append(Section::Accounts, {type, user, password});
     }
 }
 
 void RecordCommands::DeleteAccount()
 {
-    m_lists.RemoveSelected(RecordKind::Account);
+    m_lists.RemoveSelected(Section::Accounts);
 }
 
 void RecordCommands::EditAccount()
 {
     EditSelected(
-        RecordKind::Account,
+        Section::Accounts,
         {{}, QStringLiteral("Edit the Username and Press ok"), QStringLiteral("Edit the Password and Press ok")});
 }
 
@@ -126,24 +103,24 @@ void RecordCommands::AddBookmark()
         url.prepend(kUrlScheme);
     }
     if (Storable({url, category})) {
-        m_lists.Append(RecordKind::Bookmark, {url, category});
+        m_lists.Append(Section::Bookmarks, {url, category});
     }
 }
 
 void RecordCommands::RemoveBookmark()
 {
-    m_lists.RemoveSelected(RecordKind::Bookmark);
+    m_lists.RemoveSelected(Section::Bookmarks);
 }
 
 void RecordCommands::EditBookmark()
 {
-    EditSelected(RecordKind::Bookmark,
+    EditSelected(Section::Bookmarks,
                  {QStringLiteral("Edit the URL and Press ok"), QStringLiteral("Edit the Category and Press ok")});
 }
 
 void RecordCommands::VisitBookmark()
 {
-    if (const QTreeWidgetItem* row = m_lists.Selected(RecordKind::Bookmark)) {
+    if (const QTreeWidgetItem* row = m_lists.Selected(Section::Bookmarks)) {
         m_shell.Open(row->text(kBookmarkUrl));
     }
 }
@@ -157,25 +134,25 @@ void RecordCommands::AddNote()
         return;
     }
     if (Storable({note, date})) {
-        m_lists.Append(RecordKind::Note, {note, date});
+        m_lists.Append(Section::Notes, {note, date});
     }
 }
 
 void RecordCommands::RemoveNote()
 {
-    m_lists.RemoveSelected(RecordKind::Note);
+    m_lists.RemoveSelected(Section::Notes);
 }
 
 void RecordCommands::EditNote()
 {
-    EditSelected(RecordKind::Note,
+    EditSelected(Section::Notes,
                  {QStringLiteral("Edit the Note and Press ok"), QStringLiteral("Edit the Date and Press ok")});
 }
 
 void RecordCommands::ShowDueNotes()
 {
     const QString today = m_host.Today().toString(QStringLiteral("dd/MM/yyyy")).trimmed();
-    const QTreeWidget* notes = m_lists.List(RecordKind::Note);
+    const QTreeWidget* notes = m_lists.List(Section::Notes);
     for (int i = 0; i < notes->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = notes->topLevelItem(i);
         if (row->text(kNoteDate) == today) {

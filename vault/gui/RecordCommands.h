@@ -43,7 +43,7 @@ private:
     bool Storable(const QStringList& fields);
     // Prompts for the fields of a selected row (one prompt per column, the current text as default) and
     // stores them when they can be stored.
-    void EditSelected(RecordKind kind, const QStringList& prompts);
+    void EditSelected(Section section, const QStringList& prompts);
 
     RecordLists& m_lists;
     CommandHost& m_host;

@@ -1,9 +1,10 @@
 #include "vault/gui/RecordLists.h"
 
 #include "vault/Cp1252.h"
-#include "vault/Wipe.h"
+#include "vault/FieldRule.h"
+#include "vault/VaultFile.h"
+#include "vault/gui/SecureUtf8.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -15,7 +16,18 @@
 #include <vector>
 
 namespace kvf::vault {
+
+static_assert(LayoutOf(Section::Accounts).fields[kAccountType].name == "type");
+static_assert(LayoutOf(Section::Accounts).fields[kAccountUserName].name == "username");
+static_assert(LayoutOf(Section::Accounts).fields[kAccountPassword].name == "password");
+static_assert(LayoutOf(Section::Bookmarks).fields[kBookmarkUrl].name == "url");
+static_assert(LayoutOf(Section::Bookmarks).fields[kBookmarkCategory].name == "category");
+static_assert(LayoutOf(Section::Notes).fields[kNoteText].name == "text");
+static_assert(LayoutOf(Section::Notes).fields[kNoteDate].name == "date");
+
 namespace {
+
+using OwnedItems = std::vector<std::unique_ptr<QTreeWidgetItem>>;
 
 // Windows-1252 bytes to QString through a table built once from the project's codec; a load of a
 // large vault turns millions of fields into text, so this skips the UTF-8 detour per field.
@@ -44,52 +56,44 @@ QString FromCp1252(std::string_view bytes)
     return text;
 }
 
-// A field for the vault file. A character outside Windows-1252 or a line break (which would split
-// the record across lines and shift every record after it) is refused, never replaced.
-std::string FieldToCp1252(const QString& text, const char* list, int row, const char* column)
+// A field for the vault file, under the one field rule; a refused character is never replaced.
+SecureString FieldToCp1252(const QString& text, const SectionLayout& layout, int row, std::size_t field)
 {
-    QByteArray utf8 = text.toUtf8();
+    SecureString bytes;
     char32_t bad = 0;
-    auto converted = Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &bad);
-    WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    if (converted) {
-        const auto lineBreak = converted->find_first_of("\r\n");
-        if (lineBreak == std::string::npos) {
-            return std::move(*converted);
+    if (Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
+        const auto fault = FindUnstorableCp1252(bytes.View());
+        if (!fault) {
+            return bytes;
         }
-        bad = static_cast<unsigned char>((*converted)[lineBreak]);
-        WipeString(*converted);
+        bad = *fault;
     }
-    const QString shown = bad < 0x20 ? QStringLiteral("line break") : QString::fromUcs4(&bad, 1);
-    const QString code = QStringLiteral("%1").arg(static_cast<uint>(bad), 4, 16, QLatin1Char('0')).toUpper();
-    throw VaultError(QStringLiteral("%1 %2, %3: the character \"%4\" (U+%5) cannot be stored in a vault file. "
-                                    "Nothing was saved.")
-                         .arg(QString::fromLatin1(list))
-                         .arg(row + 1)
-                         .arg(QString::fromLatin1(column))
-                         .arg(shown, code)
-                         .toStdString());
+    throw VaultError(std::string(layout.caption) + ' ' + std::to_string(row + 1) + ", " +
+                     std::string(layout.fields[field].caption) + ": " + UnstorableText(bad) + " Nothing was saved.");
 }
 
-// Rows are built off-screen first; a failure half-way leaves the list as it was.
-template <typename Record, typename ToColumns>
-QList<QTreeWidgetItem*> BuildItems(const std::vector<Record>& records, ToColumns toColumns)
+template <typename Record> OwnedItems BuildItems(const SectionLayout& layout, const std::vector<Record>& records)
 {
-    std::vector<std::unique_ptr<QTreeWidgetItem>> owned;
-    owned.reserve(records.size());
+    OwnedItems items;
+    items.reserve(records.size());
     for (const Record& record : records) {
-        owned.push_back(std::make_unique<QTreeWidgetItem>(toColumns(record)));
+        QStringList columns;
+        const auto fields = FieldsOf(record);
+        for (std::size_t f = 0; f < layout.fieldCount; ++f) {
+            columns << FromCp1252(fields[f]->View());
+        }
+        items.push_back(std::make_unique<QTreeWidgetItem>(columns));
     }
+    return items;
+}
+
+void FillList(QTreeWidget* list, OwnedItems& owned, bool replace)
+{
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(owned.size()));
     for (auto& item : owned) {
         items.append(item.release());
     }
-    return items;
-}
-
-void FillList(QTreeWidget* list, const QList<QTreeWidgetItem*>& items, bool replace)
-{
     const bool updates = list->updatesEnabled();
     list->setUpdatesEnabled(false);
     if (replace) {
@@ -106,22 +110,22 @@ RecordLists::RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWid
 {
 }
 
-QTreeWidget* RecordLists::List(RecordKind kind) const
+QTreeWidget* RecordLists::List(Section section) const
 {
-    switch (kind) {
-    case RecordKind::Account:
+    switch (section) {
+    case Section::Accounts:
         return m_accounts;
-    case RecordKind::Bookmark:
+    case Section::Bookmarks:
         return m_bookmarks;
-    case RecordKind::Note:
+    case Section::Notes:
         return m_notes;
     }
     return m_accounts;
 }
 
-QTreeWidgetItem* RecordLists::Selected(RecordKind kind) const
+QTreeWidgetItem* RecordLists::Selected(Section section) const
 {
-    QTreeWidget* list = List(kind);
+    QTreeWidget* list = List(section);
     QTreeWidgetItem* first = nullptr;
     int firstIndex = -1;
     for (QTreeWidgetItem* item : list->selectedItems()) {
@@ -134,64 +138,41 @@ QTreeWidgetItem* RecordLists::Selected(RecordKind kind) const
     return first;
 }
 
-void RecordLists::Append(RecordKind kind, const QStringList& fields)
+void RecordLists::Append(Section section, const QStringList& fields)
 {
-    List(kind)->addTopLevelItem(new QTreeWidgetItem(fields));
+    List(section)->addTopLevelItem(new QTreeWidgetItem(fields));
 }
 
-void RecordLists::RemoveSelected(RecordKind kind)
+void RecordLists::RemoveSelected(Section section)
 {
-    delete Selected(kind);
+    delete Selected(section);
 }
 
 Records RecordLists::ToRecords() const
 {
     Records records;
-    try {
-        // Each field goes straight into its record, so a refusal half-way leaves nothing unwiped behind.
-        records.accounts.reserve(static_cast<std::size_t>(m_accounts->topLevelItemCount()));
-        for (int i = 0; i < m_accounts->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = m_accounts->topLevelItem(i);
-            Account& account = records.accounts.emplace_back();
-            account.type = FieldToCp1252(item->text(kAccountType), "Account", i, "type");
-            account.username = FieldToCp1252(item->text(kAccountUserName), "Account", i, "user name");
-            account.password = FieldToCp1252(item->text(kAccountPassword), "Account", i, "password");
+    ForEachSection(records, [this](const SectionLayout& layout, auto& list) {
+        const QTreeWidget* tree = List(layout.section);
+        list.reserve(static_cast<std::size_t>(tree->topLevelItemCount()));
+        for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+            const auto fields = FieldsOf(list.emplace_back());
+            for (std::size_t f = 0; f < layout.fieldCount; ++f) {
+                *fields[f] = FieldToCp1252(tree->topLevelItem(row)->text(static_cast<int>(f)), layout, row, f);
+            }
         }
-        records.bookmarks.reserve(static_cast<std::size_t>(m_bookmarks->topLevelItemCount()));
-        for (int i = 0; i < m_bookmarks->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = m_bookmarks->topLevelItem(i);
-            Bookmark& bookmark = records.bookmarks.emplace_back();
-            bookmark.url = FieldToCp1252(item->text(kBookmarkUrl), "Bookmark", i, "URL");
-            bookmark.category = FieldToCp1252(item->text(kBookmarkCategory), "Bookmark", i, "category");
-        }
-        records.notes.reserve(static_cast<std::size_t>(m_notes->topLevelItemCount()));
-        for (int i = 0; i < m_notes->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = m_notes->topLevelItem(i);
-            Note& note = records.notes.emplace_back();
-            note.text = FieldToCp1252(item->text(kNoteText), "Note", i, "text");
-            note.date = FieldToCp1252(item->text(kNoteDate), "Note", i, "date");
-        }
-    } catch (...) {
-        WipeRecords(records);
-        throw;
-    }
+    });
     return records;
 }
 
 void RecordLists::Fill(const Records& records, bool replace)
 {
-    auto accounts = BuildItems(records.accounts, [](const Account& a) {
-        return QStringList{FromCp1252(a.type), FromCp1252(a.username), FromCp1252(a.password)};
+    std::array<OwnedItems, kRecordLayout.size()> items;
+    ForEachSection(records, [&items](const SectionLayout& layout, const auto& list) {
+        items[static_cast<std::size_t>(layout.section)] = BuildItems(layout, list);
     });
-    auto bookmarks = BuildItems(records.bookmarks, [](const Bookmark& b) {
-        return QStringList{FromCp1252(b.url), FromCp1252(b.category)};
-    });
-    auto notes = BuildItems(records.notes, [](const Note& n) {
-        return QStringList{FromCp1252(n.text), FromCp1252(n.date)};
-    });
-    FillList(m_accounts, accounts, replace);
-    FillList(m_bookmarks, bookmarks, replace);
-    FillList(m_notes, notes, replace);
+    for (const SectionLayout& layout : kRecordLayout) {
+        FillList(List(layout.section), items[static_cast<std::size_t>(layout.section)], replace);
+    }
 }
 
 } // namespace kvf::vault

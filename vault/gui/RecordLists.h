@@ -1,8 +1,8 @@
 #pragma once
 // The main window's four lists, which are the store of every record: one row per record, one column per
-// field in the order the vault file keeps them. Everything that reads or writes rows goes through here.
+// field, in the order of the record layout table (vault/RecordLayout.h). Rows are read and written only here.
 
-#include "vault/VaultFile.h"
+#include "vault/RecordLayout.h"
 
 #include <QStringList>
 
@@ -11,9 +11,7 @@ class QTreeWidgetItem;
 
 namespace kvf::vault {
 
-enum class RecordKind { Account, Bookmark, Note };
-
-// Columns of each list.
+// Column numbers by name, checked against the layout table in RecordLists.cpp.
 enum AccountColumn : int { kAccountType = 0, kAccountUserName = 1, kAccountPassword = 2 };
 enum BookmarkColumn : int { kBookmarkUrl = 0, kBookmarkCategory = 1 };
 enum NoteColumn : int { kNoteText = 0, kNoteDate = 1 };
@@ -21,21 +19,21 @@ enum NoteColumn : int { kNoteText = 0, kNoteDate = 1 };
 class RecordLists
 {
 public:
-    // ListView1, ListView3, ListView4 and the Files tab's ListView2 (may be null where no files are kept).
+    // ListView1, ListView3, ListView4 and the Files tab's ListView2 (null where no files are kept).
     RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWidget* notes, QTreeWidget* files = nullptr);
 
-    QTreeWidget* List(RecordKind kind) const;
+    QTreeWidget* List(Section section) const;
     QTreeWidget* Files() const { return m_files; }
 
     // The first selected row in list order, or null.
-    QTreeWidgetItem* Selected(RecordKind kind) const;
-    void Append(RecordKind kind, const QStringList& fields);
-    void RemoveSelected(RecordKind kind);
+    QTreeWidgetItem* Selected(Section section) const;
+    void Append(Section section, const QStringList& fields);
+    void RemoveSelected(Section section);
 
-    // The records for the vault file. A field holding a character the file cannot store throws VaultError
-    // naming the record and field; nothing is converted half-way.
+    // The records for the vault file, in Windows-1252. A field the vault cannot hold throws VaultError
+    // naming the record, the field and the character.
     Records ToRecords() const;
-    // Rows for the records, built off-screen first so that a failure half-way leaves the lists as they were.
+    // Rows for the records, all built before any list changes, so a failure leaves the lists as they were.
     void Fill(const Records& records, bool replace);
 
 private:

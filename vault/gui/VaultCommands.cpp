@@ -1,9 +1,8 @@
 #include "vault/gui/VaultCommands.h"
 
 #include "vault/Cp1252.h"
-#include "vault/Wipe.h"
+#include "vault/gui/SecureUtf8.h"
 
-#include <QByteArray>
 #include <QFile>
 
 #include <optional>
@@ -26,52 +25,24 @@ QString Hex(char32_t c)
     return QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
 }
 
-// The key text as the Windows-1252 bytes the key is derived from, zeroed when it goes out of scope.
-class KeyBytes
+// The key text as the Windows-1252 bytes the key is derived from.
+SecureString KeyBytes(const QString& text)
 {
-public:
-    explicit KeyBytes(const QString& text)
-    {
-        QByteArray utf8 = text.toUtf8();
-        char32_t bad = 0;
-        auto converted = Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &bad);
-        WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
-        if (!converted) {
-            throw VaultError(QStringLiteral("The key holds the character \"%1\" (U+%2), which a vault key cannot "
-                                            "hold. Choose a key of Windows-1252 characters.")
-                                 .arg(QString::fromUcs4(&bad, 1), Hex(bad))
-                                 .toStdString());
-        }
-        m_bytes = std::move(*converted);
-        WipeString(*converted);
+    SecureString bytes;
+    char32_t bad = 0;
+    if (!Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
+        throw VaultError(QStringLiteral("The key holds the character \"%1\" (U+%2), which a vault key cannot "
+                                        "hold. Choose a key of Windows-1252 characters.")
+                             .arg(QString::fromUcs4(&bad, 1), Hex(bad))
+                             .toStdString());
     }
-    KeyBytes(const KeyBytes&) = delete;
-    KeyBytes& operator=(const KeyBytes&) = delete;
-    ~KeyBytes() { WipeString(m_bytes); }
-
-    std::string_view View() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
+    return bytes;
+}
 
 std::filesystem::path ToPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
-
-// Wipes the records it guards when the command ends, however it ends: the fields hold passwords.
-class RecordsWiper
-{
-public:
-    explicit RecordsWiper(Records& records) : m_records(records) {}
-    ~RecordsWiper() { WipeRecords(m_records); }
-    RecordsWiper(const RecordsWiper&) = delete;
-    RecordsWiper& operator=(const RecordsWiper&) = delete;
-
-private:
-    Records& m_records;
-};
 
 } // namespace
 
@@ -79,11 +50,6 @@ VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, CommandHost
                              platform::FileDialogs& dialogs)
     : m_lists(lists), m_state(state), m_host(host), m_prompter(prompter), m_dialogs(dialogs)
 {
-}
-
-VaultCommands::~VaultCommands()
-{
-    WipeLines(m_memo2);
 }
 
 std::optional<QString> VaultCommands::AskKey()
@@ -111,13 +77,12 @@ void VaultCommands::Save()
         return;
     }
     Records records = m_lists.ToRecords();
-    const RecordsWiper wipeRecords(records);
 
     const std::optional<QString> key = ChooseKey();
     if (!key) {
         return; // a cancelled key must not write the passwords in plain text
     }
-    const KeyBytes keyBytes(*key);
+    const SecureString keyBytes = KeyBytes(*key);
 
     SaveVault(WithVaultExtension(ToPath(*chosen)), records, keyBytes.View(), &m_memo2);
     m_host.SetStatus(kListSaved);
@@ -126,13 +91,11 @@ void VaultCommands::Save()
 bool VaultCommands::Show(Lines lines, const std::optional<QString>& key, bool replace)
 {
     if (key) {
-        const KeyBytes keyBytes(*key);
+        const SecureString keyBytes = KeyBytes(*key);
         DecryptLines(lines, keyBytes.View());
     }
-    WipeLines(m_memo2);
-    m_memo2 = std::move(lines);
+    m_memo2 = std::move(lines); // the previous lines wipe themselves
     ParseResult parsed = ParseLines(m_memo2);
-    const RecordsWiper wipeRecords(parsed.records);
     if (!parsed.markerFound) {
         return false;
     }

@@ -21,7 +21,6 @@ public:
 
     VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
                   platform::FileDialogs& dialogs);
-    ~VaultCommands();
     VaultCommands(const VaultCommands&) = delete;
     VaultCommands& operator=(const VaultCommands&) = delete;
 

@@ -554,9 +554,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedTextCase{"KeyOutsideCodePage", kSample, "pass\u03A9", false, "\u03A9\" (U+03A9)"},
                       RefusedTextCase{"KeyboardKeyOutsideCodePage", kSample, "\u2603", true, "\u2603\" (U+2603)"},
                       RefusedTextCase{"PasswordOutsideCodePage", Lists{{{"Web", "anna", "\u20AC\u0436"}}, {}, {}}, "k",
-                                      false, "Account 1, password: the character \"\u0436\" (U+0436)"},
+                                      false, "Account 1, password: The character \"\u0436\" (U+0436)"},
                       RefusedTextCase{"NoteWithLineBreak", Lists{{}, {}, {{"ok", "1"}, {"two\nlines", "2"}}}, "k",
-                                      false, "Note 2, text: the character \"line break\""}),
+                                      false, "Note 2, text: A line break (U+000A)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VaultCommandsTest, LoadRefusesKeyOutsideCodePageAndKeepsRows)
