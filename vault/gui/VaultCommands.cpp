@@ -12,7 +12,7 @@
 namespace kvf::vault {
 namespace {
 
-// Qt's wildcard matching is case-sensitive on Linux; a vault copied from Windows may be ".kvf".
+// Qt's wildcard matching is case-sensitive on Linux; a vault file may as well be named ".kvf".
 const QString kFilter = QStringLiteral("KVF Files (*.[Kk][Vv][Ff])");
 const QString kKeyCaption = QStringLiteral("KEY");
 const QString kKeyPrompt = QStringLiteral("Enter KEY");
@@ -88,7 +88,7 @@ void VaultCommands::Save()
     m_host.SetStatus(kListSaved);
 }
 
-bool VaultCommands::Show(Lines lines, const std::optional<QString>& key, bool replace)
+bool VaultCommands::LoadLines(Lines lines, const std::optional<QString>& key, bool replace)
 {
     if (key) {
         const SecureString keyBytes = KeyBytes(*key);
@@ -114,7 +114,7 @@ VaultCommands::LoadOutcome VaultCommands::Load()
     Lines lines = ReadLines(ToPath(*chosen));
     const std::optional<QString> key = ChooseKey();
     LoadOutcome outcome = LoadOutcome::Loaded;
-    if (!Show(std::move(lines), key, true)) {
+    if (!LoadLines(std::move(lines), key, true)) {
         m_host.SetStatus(kInvalidKey);
         outcome = LoadOutcome::InvalidKey;
     }
@@ -127,7 +127,7 @@ VaultCommands::LoadOutcome VaultCommands::StartupLoad()
     Lines lines = ReadLines(ToPath(m_state.StartupVaultPath));
     const std::optional<QString> key = AskKey();
     // At start-up the lists are empty; after a failed start a repeated start-up load appends.
-    if (!Show(std::move(lines), key, false)) {
+    if (!LoadLines(std::move(lines), key, false)) {
         return LoadOutcome::InvalidKey;
     }
     m_host.ShowDueNotes();

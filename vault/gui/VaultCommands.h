@@ -41,7 +41,7 @@ private:
     // The key for Load or Save, as KeyboardKeyMode says; nullopt when the prompt was cancelled.
     std::optional<QString> ChooseKey();
     // Decrypts and parses the lines, keeps them as Memo2 and fills the lists when the key was right.
-    bool Show(Lines lines, const std::optional<QString>& key, bool replace);
+    bool LoadLines(Lines lines, const std::optional<QString>& key, bool replace);
 
     RecordLists& m_lists;
     SharedState& m_state;

@@ -277,11 +277,11 @@ const Lists kFixtureRecords = {
     {{"Caf\u00E9 at 10", "12/12/2026"}, {"R\u00FCckruf", "01/01/2027"}},
 };
 
-class WindowsVault : public VaultCommandsTest, public ::testing::WithParamInterface<FixtureCase>
+class Cp1252FixtureVault : public VaultCommandsTest, public ::testing::WithParamInterface<FixtureCase>
 {
 };
 
-TEST_P(WindowsVault, Opens)
+TEST_P(Cp1252FixtureVault, Opens)
 {
     const FixtureCase& c = GetParam();
     Fill(kOnScreen);
@@ -296,7 +296,7 @@ TEST_P(WindowsVault, Opens)
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
 }
 
-INSTANTIATE_TEST_SUITE_P(VaultCommands, WindowsVault,
+INSTANTIATE_TEST_SUITE_P(VaultCommands, Cp1252FixtureVault,
                          ::testing::Values(FixtureCase{"AccentedKey", "example.KVF",
                                                        QStringLiteral("Schl\u00FCssel\u20AC"), kFixtureRecords},
                                            FixtureCase{"EmptyKey", "empty.KVF", QString(), Lists{}},
