@@ -167,47 +167,181 @@ void DecryptLines(Lines& lines, std::string_view key)
     }
 }
 
-ParseResult ParseLines(const Lines& lines)
+bool IsStoredLineReadable(std::string_view stored)
 {
-    const auto sectionOf = [](std::string_view line) -> std::optional<Section> {
-        for (const auto& layout : kRecordLayout) {
-            if (line == layout.marker) {
-                return layout.section;
-            }
+    if (stored.size() <= 3) {
+        return true;
+    }
+    if (stored.size() % 4 != 0) {
+        return false;
+    }
+    static constexpr auto kAlphabet = [] {
+        std::array<bool, 256> table{};
+        for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
+            table[static_cast<unsigned char>(c)] = true;
         }
+        return table;
+    }();
+    std::size_t end = stored.size();
+    // At most two padding characters, at the end only.
+    for (int pad = 0; pad < 2 && stored[end - 1] == '='; ++pad) {
+        --end;
+    }
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!kAlphabet[static_cast<unsigned char>(stored[i])]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The number of separators in a line, and whether it ends with one.
+bool HasAccountShape(std::string_view line)
+{
+    if (line.empty()) {
+        return true; // the all-empty account: stored as "µµµ", which decrypts to nothing
+    }
+    return line.back() == kSeparator && std::count(line.begin(), line.end(), kSeparator) == 3;
+}
+
+bool HasSuffixedShape(std::string_view line)
+{
+    return line.size() >= kLineSuffix.size() && line.substr(line.size() - kLineSuffix.size()) == kLineSuffix;
+}
+
+bool HasShape(Section section, std::string_view line)
+{
+    return LayoutOf(section).shape == LineShape::EachFieldEnded ? HasAccountShape(line) : HasSuffixedShape(line);
+}
+
+std::optional<Section> MarkerOf(std::string_view line)
+{
+    // Every marker is 9 bytes: most lines are told apart by their length alone.
+    if (line.size() != kAccountsMarker.size()) {
         return std::nullopt;
-    };
+    }
+    for (const auto& layout : kRecordLayout) {
+        if (line == layout.marker) {
+            return layout.section;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUnreadable)
+{
     ParseResult result;
+    DamageReport& damage = result.damage;
+    const auto unreadable = [&damage](std::size_t index) {
+        ++damage.unreadableLines;
+        if (damage.firstLines.size() < DamageReport::kListedLines) {
+            damage.firstLines.push_back(index + 1);
+        }
+    };
+
+    // Where the markers stand; each line's section follows from them.
+    std::vector<std::pair<std::size_t, Section>> markers;
+    std::array<std::size_t, kRecordLayout.size()> rows{};
     {
-        // Sized in advance: growing a list of 100 000 records moves every record many times.
-        std::array<std::size_t, kRecordLayout.size()> rows{};
         std::optional<Section> current;
-        for (const auto& line : lines) {
-            if (const auto marker = sectionOf(line)) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (const auto marker = MarkerOf(lines[i])) {
+                markers.emplace_back(i, *marker);
                 current = marker;
             } else if (current) {
                 ++rows[static_cast<std::size_t>(*current)];
             }
         }
-        result.records.accounts.reserve(rows[static_cast<std::size_t>(Section::Accounts)]);
-        result.records.bookmarks.reserve(rows[static_cast<std::size_t>(Section::Bookmarks)]);
-        result.records.notes.reserve(rows[static_cast<std::size_t>(Section::Notes)]);
     }
+    if (markers.empty()) {
+        return result;
+    }
+    result.markerFound = true;
+    // Sized in advance: growing a list of 100 000 records moves every record many times.
+    result.records.accounts.reserve(rows[static_cast<std::size_t>(Section::Accounts)] + 1);
+    result.records.bookmarks.reserve(rows[static_cast<std::size_t>(Section::Bookmarks)] + 1);
+    result.records.notes.reserve(rows[static_cast<std::size_t>(Section::Notes)] + 1);
+
+    const auto sequenceIs = [&markers](std::initializer_list<Section> sections) {
+        return std::equal(markers.begin(), markers.end(), sections.begin(), sections.end(),
+                          [](const auto& marker, Section s) { return marker.second == s; });
+    };
+    damage.markersOutOfOrder = !sequenceIs({Section::Accounts, Section::Bookmarks, Section::Notes});
+    // Salvage, both only in the one damaged-marker layout Save's order makes certain.
+    const bool accountsMarkerLost = sequenceIs({Section::Bookmarks, Section::Notes}) && markers[0].first > 0;
+    const bool bookmarksMarkerLost = sequenceIs({Section::Accounts, Section::Notes});
+
     std::optional<Section> section;
-    for (const auto& line : lines) {
-        if (const auto marker = sectionOf(line)) {
-            section = marker;
+    if (accountsMarkerLost) {
+        unreadable(0); // where the accounts marker stood
+        section = Section::Accounts;
+    }
+    bool afterLostMarker = false; // in the stretch of a lost bookmarks marker, bookmarks have begun
+    std::size_t nextMarker = 0;
+    std::size_t nextStored = 0;
+    const std::size_t first = accountsMarkerLost ? 1 : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const SecureString& line = lines[i];
+        if (nextMarker < markers.size() && markers[nextMarker].first == i) {
+            section = markers[nextMarker++].second;
+            continue;
+        }
+        while (nextStored < storedUnreadable.size() && storedUnreadable[nextStored] < i) {
+            ++nextStored;
+        }
+        if (nextStored < storedUnreadable.size() && storedUnreadable[nextStored] == i) {
+            unreadable(i);
             continue;
         }
         if (!section) {
+            if (!line.empty()) {
+                unreadable(i);
+            }
+            continue;
+        }
+        Section into = *section;
+        if (bookmarksMarkerLost && into == Section::Accounts) {
+            // Accounts come first, then bookmarks; a bookmark line is told by its suffix.
+            afterLostMarker = afterLostMarker || HasSuffixedShape(line);
+            into = afterLostMarker ? Section::Bookmarks : Section::Accounts;
+        }
+        if (!HasShape(into, line)) {
+            unreadable(i);
             continue;
         }
         const auto f = FirstFields(line);
         std::array<SecureString, 3> fields{SecureString(f[0]), SecureString(f[1]), SecureString(f[2])};
-        AppendRecord(result.records, *section, fields);
+        AppendRecord(result.records, into, fields);
     }
-    result.markerFound = section.has_value();
     return result;
+}
+
+std::string DamageText(const ParseResult& result)
+{
+    const DamageReport& damage = result.damage;
+    std::string text;
+    if (damage.unreadableLines != 0) {
+        text = std::to_string(damage.unreadableLines) + (damage.unreadableLines == 1 ? " line" : " lines") +
+               " could not be read (" + (damage.firstLines.size() == 1 ? "line " : "lines ");
+        for (std::size_t i = 0; i < damage.firstLines.size(); ++i) {
+            text += (i ? ", " : "") + std::to_string(damage.firstLines[i]);
+        }
+        text += damage.unreadableLines > damage.firstLines.size() ? ", ...). " : "). ";
+    }
+    if (damage.markersOutOfOrder) {
+        text += "Section markers are missing or out of order. ";
+    }
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    text += "What can be read: " + count(result.records.accounts.size(), "account", "accounts") + ", " +
+            count(result.records.bookmarks.size(), "bookmark", "bookmarks") + ", " +
+            count(result.records.notes.size(), "note", "notes") + ".";
+    return text;
 }
 
 Lines SplitLines(std::string_view fileBytes)
@@ -282,16 +416,22 @@ ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::stri
 {
     const SecureString bytes = core::ReadFileBytes(path);
     Lines lines;
+    std::vector<std::size_t> storedUnreadable;
     if (key) {
         // Each line decrypted straight from the file's text: one string per line, not two.
         KeyedCipher cipher(*key);
         lines.reserve(CountLines(bytes));
-        ForEachLine(bytes.View(),
-                    [&](std::string_view line) { lines.push_back(core::TakeSecret((*cipher).DecryptText(line))); });
+        ForEachLine(bytes.View(), [&](std::string_view line) {
+            if (!IsStoredLineReadable(line)) {
+                storedUnreadable.push_back(lines.size());
+            }
+            // Decrypted all the same: the chain runs on through every line.
+            lines.push_back(core::TakeSecret((*cipher).DecryptText(line)));
+        });
     } else {
         lines = SplitLines(bytes);
     }
-    ParseResult result = ParseLines(lines);
+    ParseResult result = ParseLines(lines, storedUnreadable);
     if (memo) {
         *memo = std::move(lines);
     }

@@ -7,8 +7,10 @@
 #include "core/Secure.h"
 #include "vault/RecordLayout.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +31,46 @@ Lines BuildPlainLines(const Records& records);
 void EncryptLines(Lines& lines, std::string_view key);
 void DecryptLines(Lines& lines, std::string_view key);
 
+// What a parse could not read. A line is unreadable when its stored form is not Base64 (lines of 3
+// bytes or fewer excepted), when its text does not have the shape of its section (an account: three
+// fields each ended by the separator, or nothing; a bookmark or note: ending in kLineSuffix), or when
+// it is a non-empty line before the first marker. Unreadable lines are not loaded.
+struct DamageReport
+{
+    static constexpr std::size_t kListedLines = 5;
+
+    std::size_t unreadableLines = 0;
+    std::vector<std::size_t> firstLines; // line numbers in the file (from 1), the first kListedLines
+    bool markersOutOfOrder = false;      // fewer than all three markers, or not in Save's order
+
+    bool Any() const { return unreadableLines != 0 || markersOutOfOrder; }
+    bool operator==(const DamageReport&) const = default;
+};
+
 struct ParseResult
 {
     Records records;
     bool markerFound = false;
+    DamageReport damage;
+
+    // A vault that was found (so the key was right) but could not be read whole.
+    bool Damaged() const { return markerFound && damage.Any(); }
 };
-ParseResult ParseLines(const Lines& lines);
+
+// Sections may come in any order and repeat; lines before the first marker are not records. When the
+// accounts marker is damaged and the other two follow in Save's order, the lines before the bookmarks
+// marker are read as accounts; when the bookmarks marker between the other two is damaged, the lines
+// there keep the section their shape and Save's order give them.
+// storedUnreadable: indexes of lines whose stored form was already found unreadable (ascending).
+ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUnreadable = {});
+
+// The stored form of an encrypted line: Base64 with padding. Lines of 3 bytes or fewer are stored as
+// they are and always pass.
+bool IsStoredLineReadable(std::string_view stored);
+
+// For the user, e.g. "3 lines could not be read (lines 4, 9, 12). What can be read: 57 accounts,
+// 2 bookmarks, 1 note."
+std::string DamageText(const ParseResult& result);
 
 // A line ends at CR LF, lone CR or lone LF; a last line without ending counts.
 Lines SplitLines(std::string_view fileBytes);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,63 @@ TEST(KvfCli, ExportAndImportRoundTrip)
     const Outcome again = RunCli({"--key-stdin", "export", (dir / "v.KVF").string()}, "other\n");
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.out, exported.out);
+}
+
+TEST(KvfCli, ExportOfADamagedVaultWritesWhatItCanReadAndExitsFour)
+{
+    const struct
+    {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"damaged.KVF", "kvf-cli: The vault is damaged. 2 lines could not be read (lines 4, 5). Section markers are "
+                        "missing or out of order. What can be read: 2 accounts, 1 bookmark, 2 notes.\n"},
+        {"damaged_base64.KVF",
+         "kvf-cli: The vault is damaged. 1 line could not be read (line 2). What can be read: 2 accounts, "
+         "1 bookmark, 2 notes.\n"},
+        {"truncated.KVF", "kvf-cli: The vault is damaged. 1 line could not be read (line 6). Section markers are "
+                          "missing or out of order. What can be read: 3 accounts, 0 bookmarks, 0 notes.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome o = RunCli({"--key-stdin", "export", DataFile(c.file).string()}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 4);
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.out.rfind("{\"accounts\":[", 0), 0u) << o.out;
+    }
+    const Outcome o = RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, kKeyLine);
+    EXPECT_NE(o.out.find("\"url\":\"https://example.org/ü\""), std::string::npos);
+    EXPECT_EQ(RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, "wrong\n").exitCode, 3);
+}
+
+// The harness's time limit catches a hang: a FIFO without a writer, or /dev/zero read without end.
+TEST(KvfCli, RefusesWhatIsNotARegularFileAtOnce)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const std::string& path : {(dir / "pipe").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        const std::string refused = "Cannot open file \"" + path + "\". It is not a regular file";
+        Outcome o = RunCli({"--key-stdin", "export", path}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(refused), std::string::npos) << o.err;
+        o = RunCli({"--key-stdin", "import", path, (dir / "v.KVF").string()}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(refused), std::string::npos) << o.err;
+        o = RunCli({"--key-stdin", "decrypt", path, (dir / "out").string()}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(refused), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"pipe"}));
+}
+
+TEST(KvfCli, ImportReadsJsonWithAByteOrderMark)
+{
+    TempDir dir;
+    WriteAll(dir / "in.json", "\xEF\xBB\xBF" + kFixtureJson);
+    const Outcome o = RunCli({"--key-stdin", "import", (dir / "in.json").string(), (dir / "v.KVF").string()}, kKeyLine);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(ReadAll(dir / "v.KVF"), ReadAll(DataFile("example.KVF")));
 }
 
 TEST(KvfCli, EncryptsAndDecryptsInTheContainerFormat)
