@@ -71,10 +71,12 @@ std::size_t CountLines(std::string_view text)
 }
 
 // The first three fields of a line, as ExtractField gives them, in one pass over the line.
-std::array<std::string_view, 3> FirstFields(std::string_view line)
+// separators receives the number of separators in the line (the shape check needs it too).
+std::array<std::string_view, 3> FirstFields(std::string_view line, std::size_t& separators)
 {
     std::array<std::size_t, 3> sep{};
-    std::size_t count = 0;
+    std::size_t& count = separators;
+    count = 0;
     std::size_t last = std::string_view::npos;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == kSeparator) {
@@ -167,43 +169,86 @@ void DecryptLines(Lines& lines, std::string_view key)
     }
 }
 
+namespace {
+
+// What each byte is in a stored line: Base64 alphabet, padding, line end, anything else.
+enum ByteClass : unsigned char { kBase64, kPad, kLineEnd, kOther };
+constexpr std::array<unsigned char, 256> kByteClass = [] {
+    std::array<unsigned char, 256> table{};
+    table.fill(kOther);
+    for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
+        table[static_cast<unsigned char>(c)] = kBase64;
+    }
+    table['='] = kPad;
+    table['\r'] = kLineEnd;
+    table['\n'] = kLineEnd;
+    return table;
+}();
+
+// Tallies the bytes of one stored line as they pass.
+struct StoredLineCheck
+{
+    std::size_t pads = 0;
+    bool other = false;
+    bool afterPad = false; // an alphabet character after padding
+
+    void Add(unsigned char cls)
+    {
+        other = other || cls == kOther;
+        afterPad = afterPad || (cls == kBase64 && pads != 0);
+        pads += cls == kPad ? 1 : 0;
+    }
+    bool Readable(std::size_t size) const { return size <= 3 || (!other && !afterPad && pads <= 2 && size % 4 == 0); }
+};
+
+// ForEachLine for the stored text, telling fn(line, readable) whether the line is Base64, in the
+// same pass that finds the line ends.
+template <typename Fn> void ForEachStoredLine(std::string_view text, Fn fn)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* stop = p;
+        StoredLineCheck check;
+        for (; stop < end; ++stop) {
+            const unsigned char cls = kByteClass[static_cast<unsigned char>(*stop)];
+            if (cls == kLineEnd) {
+                break;
+            }
+            check.Add(cls);
+        }
+        const auto size = static_cast<std::size_t>(stop - p);
+        fn(std::string_view(p, size), check.Readable(size));
+        if (stop == end) {
+            break;
+        }
+        if (*stop == '\r' && stop + 1 < end && stop[1] == '\n') {
+            ++stop;
+        }
+        p = stop + 1;
+    }
+}
+
+} // namespace
+
 bool IsStoredLineReadable(std::string_view stored)
 {
-    if (stored.size() <= 3) {
-        return true;
+    StoredLineCheck check;
+    for (const char c : stored) {
+        check.Add(kByteClass[static_cast<unsigned char>(c)]);
     }
-    if (stored.size() % 4 != 0) {
-        return false;
-    }
-    static constexpr auto kAlphabet = [] {
-        std::array<bool, 256> table{};
-        for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
-            table[static_cast<unsigned char>(c)] = true;
-        }
-        return table;
-    }();
-    std::size_t end = stored.size();
-    // At most two padding characters, at the end only.
-    for (int pad = 0; pad < 2 && stored[end - 1] == '='; ++pad) {
-        --end;
-    }
-    for (std::size_t i = 0; i < end; ++i) {
-        if (!kAlphabet[static_cast<unsigned char>(stored[i])]) {
-            return false;
-        }
-    }
-    return true;
+    return check.Readable(stored.size());
 }
 
 namespace {
 
-// The number of separators in a line, and whether it ends with one.
-bool HasAccountShape(std::string_view line)
+// Three fields, each ended by the separator.
+bool HasAccountShape(std::string_view line, std::size_t separators)
 {
     if (line.empty()) {
         return true; // the all-empty account: stored as "µµµ", which decrypts to nothing
     }
-    return line.back() == kSeparator && std::count(line.begin(), line.end(), kSeparator) == 3;
+    return line.back() == kSeparator && separators == 3;
 }
 
 bool HasSuffixedShape(std::string_view line)
@@ -211,9 +256,10 @@ bool HasSuffixedShape(std::string_view line)
     return line.size() >= kLineSuffix.size() && line.substr(line.size() - kLineSuffix.size()) == kLineSuffix;
 }
 
-bool HasShape(Section section, std::string_view line)
+bool HasShape(Section section, std::string_view line, std::size_t separators)
 {
-    return LayoutOf(section).shape == LineShape::EachFieldEnded ? HasAccountShape(line) : HasSuffixedShape(line);
+    return LayoutOf(section).shape == LineShape::EachFieldEnded ? HasAccountShape(line, separators)
+                                                                : HasSuffixedShape(line);
 }
 
 std::optional<Section> MarkerOf(std::string_view line)
@@ -309,11 +355,12 @@ ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUn
             afterLostMarker = afterLostMarker || HasSuffixedShape(line);
             into = afterLostMarker ? Section::Bookmarks : Section::Accounts;
         }
-        if (!HasShape(into, line)) {
+        std::size_t separators = 0;
+        const auto f = FirstFields(line, separators);
+        if (!HasShape(into, line, separators)) {
             unreadable(i);
             continue;
         }
-        const auto f = FirstFields(line);
         std::array<SecureString, 3> fields{SecureString(f[0]), SecureString(f[1]), SecureString(f[2])};
         AppendRecord(result.records, into, fields);
     }
@@ -421,8 +468,8 @@ ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::stri
         // Each line decrypted straight from the file's text: one string per line, not two.
         KeyedCipher cipher(*key);
         lines.reserve(CountLines(bytes));
-        ForEachLine(bytes.View(), [&](std::string_view line) {
-            if (!IsStoredLineReadable(line)) {
+        ForEachStoredLine(bytes.View(), [&](std::string_view line, bool readable) {
+            if (!readable) {
                 storedUnreadable.push_back(lines.size());
             }
             // Decrypted all the same: the chain runs on through every line.
