@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,9 +24,9 @@ struct Outcome
     std::string out, err;
 };
 
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "")
+// Starts kvf-cli with input on standard input and the outputs in io; returns its process id.
+pid_t StartCli(const TempDir& io, const std::vector<std::string>& args, const std::string& input)
 {
-    TempDir io;
     WriteAll(io / "in", input);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -44,6 +45,13 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input = 
         ::execv(KVF_CLI, argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "")
+{
+    TempDir io;
+    const pid_t pid = StartCli(io, args, input);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(io / "out"), ReadAll(io / "err")};
@@ -223,6 +231,81 @@ TEST(KvfCli, ImportReadsJsonWithAByteOrderMark)
     const Outcome o = RunCli({"--key-stdin", "import", (dir / "in.json").string(), (dir / "v.KVF").string()}, kKeyLine);
     ASSERT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(ReadAll(dir / "v.KVF"), ReadAll(DataFile("example.KVF")));
+}
+
+// True once the process holds a file in folder open (its output); false when it ended first.
+bool WaitForOutputOpen(pid_t pid, const std::filesystem::path& folder)
+{
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (int i = 0; i < 20000; ++i) {
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator(fdDir, ec)) {
+            const auto target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (!ec && target.rfind(folder.string() + "/", 0) == 0) {
+                return true;
+            }
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return false;
+        }
+        ::usleep(500);
+    }
+    return false;
+}
+
+// kvf-cli killed while it writes: whatever the signal and the moment, nothing is left beside the
+// destination (no plain text, no partial copy), and the destination is either absent or whole.
+TEST(KvfCli, KilledDecryptOrImportLeavesNothingBesideTheDestination)
+{
+    TempDir src;
+    std::string big(24 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 131) >> 3);
+    }
+    WriteAll(src / "big.bin", big);
+    std::string json = R"({"accounts":[)";
+    for (int i = 0; i < 60000; ++i) {
+        json += (i ? "," : "") + std::string(R"({"type":"t","username":"user )") + std::to_string(i) +
+                R"(","password":"secret password"})";
+    }
+    json += "]}";
+    WriteAll(src / "in.json", json);
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args; // the destination is appended
+        std::string output;
+    } commands[] = {
+        {"decrypt", {"--key-stdin", "decrypt", (src / "big.bin").string()}, "out.bin"},
+        {"import", {"--key-stdin", "import", (src / "in.json").string()}, "v.KVF"},
+    };
+    for (const auto& command : commands) {
+        for (const int sig : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+            for (const int delayMs : {0, 20, 120}) {
+                SCOPED_TRACE(std::string(command.name) + " signal " + std::to_string(sig) + " after " +
+                             std::to_string(delayMs) + " ms");
+                TempDir io;
+                TempDir dest;
+                auto args = command.args;
+                args.push_back((dest / command.output).string());
+                const pid_t pid = StartCli(io, args, kKeyLine);
+                if (WaitForOutputOpen(pid, dest.Path())) {
+                    ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+                    ::kill(pid, sig);
+                    int status = 0;
+                    ::waitpid(pid, &status, 0);
+                }
+                const auto entries = dest.Entries();
+                EXPECT_TRUE(entries.empty() || entries == std::vector<std::string>{command.output})
+                    << ::testing::PrintToString(entries);
+                if (!entries.empty() && std::string(command.name) == "decrypt") {
+                    EXPECT_EQ(std::filesystem::file_size(dest / command.output), big.size());
+                }
+            }
+        }
+    }
 }
 
 TEST(KvfCli, EncryptsAndDecryptsInTheContainerFormat)
