@@ -14,20 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps the cipher's key schedule from outliving the command, also when a line throws.
-class KeyedCipher
-{
-public:
-    explicit KeyedCipher(std::string_view key) { m_cipher.InitKeyFromText(key, TKV_sha512::Class()); }
-    ~KeyedCipher() { m_cipher.Wipe(); }
-    KeyedCipher(const KeyedCipher&) = delete;
-    KeyedCipher& operator=(const KeyedCipher&) = delete;
-    TKV_blowfish& operator*() { return m_cipher; }
-
-private:
-    TKV_blowfish m_cipher;
-};
-
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
     if (text.size() < suffix.size()) {
@@ -150,94 +136,72 @@ Lines BuildPlainLines(const Records& records)
     return lines;
 }
 
-void EncryptLines(Lines& lines, std::string_view key)
+VaultCipher::VaultCipher(std::string_view key)
 {
-    KeyedCipher cipher(key);
+    m_cipher.InitKeyFromText(key, TKV_sha512::Class());
+}
+
+VaultCipher::~VaultCipher()
+{
+    m_cipher.Wipe();
+}
+
+void VaultCipher::EncryptLines(Lines& lines)
+{
+    m_cipher.ResetChain();
     for (auto& line : lines) {
         if (line.size() > 3) {
-            line = (*cipher).EncryptText(line); // the stored form is no secret
+            line = m_cipher.EncryptText(line); // the stored form is no secret
         }
     }
+}
+
+void VaultCipher::DecryptLines(Lines& lines)
+{
+    m_cipher.ResetChain();
+    for (auto& line : lines) {
+        // Every line goes through the cipher: one of 3 bytes or fewer decodes to nothing and leaves the chain.
+        line = core::TakeSecret(m_cipher.DecryptText(line));
+    }
+}
+
+void EncryptLines(Lines& lines, std::string_view key)
+{
+    VaultCipher(key).EncryptLines(lines);
 }
 
 void DecryptLines(Lines& lines, std::string_view key)
 {
-    KeyedCipher cipher(key);
-    for (auto& line : lines) {
-        // Every line goes through the cipher: one of 3 bytes or fewer decodes to nothing and leaves the chain.
-        line = core::TakeSecret((*cipher).DecryptText(line));
-    }
+    VaultCipher(key).DecryptLines(lines);
 }
 
 namespace {
 
-// What each byte is in a stored line: Base64 alphabet, padding, line end, anything else.
-enum ByteClass : unsigned char { kBase64, kPad, kLineEnd, kOther };
-constexpr std::array<unsigned char, 256> kByteClass = [] {
-    std::array<unsigned char, 256> table{};
-    table.fill(kOther);
-    for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
-        table[static_cast<unsigned char>(c)] = kBase64;
-    }
-    table['='] = kPad;
-    table['\r'] = kLineEnd;
-    table['\n'] = kLineEnd;
-    return table;
-}();
-
-// Tallies the bytes of one stored line as they pass.
-struct StoredLineCheck
+// A character of the Base64 alphabet, without branches, so that the compiler can check many at once.
+inline bool IsBase64Char(unsigned char c)
 {
-    std::size_t pads = 0;
-    bool other = false;
-    bool afterPad = false; // an alphabet character after padding
-
-    void Add(unsigned char cls)
-    {
-        other = other || cls == kOther;
-        afterPad = afterPad || (cls == kBase64 && pads != 0);
-        pads += cls == kPad ? 1 : 0;
-    }
-    bool Readable(std::size_t size) const { return size <= 3 || (!other && !afterPad && pads <= 2 && size % 4 == 0); }
-};
-
-// ForEachLine for the stored text, telling fn(line, readable) whether the line is Base64, in the
-// same pass that finds the line ends.
-template <typename Fn> void ForEachStoredLine(std::string_view text, Fn fn)
-{
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* stop = p;
-        StoredLineCheck check;
-        for (; stop < end; ++stop) {
-            const unsigned char cls = kByteClass[static_cast<unsigned char>(*stop)];
-            if (cls == kLineEnd) {
-                break;
-            }
-            check.Add(cls);
-        }
-        const auto size = static_cast<std::size_t>(stop - p);
-        fn(std::string_view(p, size), check.Readable(size));
-        if (stop == end) {
-            break;
-        }
-        if (*stop == '\r' && stop + 1 < end && stop[1] == '\n') {
-            ++stop;
-        }
-        p = stop + 1;
-    }
+    return (static_cast<unsigned char>((c | 0x20) - 'a') < 26) | (static_cast<unsigned char>(c - '0') < 10) |
+           (c == '+') | (c == '/');
 }
 
 } // namespace
 
 bool IsStoredLineReadable(std::string_view stored)
 {
-    StoredLineCheck check;
-    for (const char c : stored) {
-        check.Add(kByteClass[static_cast<unsigned char>(c)]);
+    std::size_t size = stored.size();
+    if (size <= 3) {
+        return true;
     }
-    return check.Readable(stored.size());
+    if (size % 4 != 0) {
+        return false;
+    }
+    // At most two padding characters, at the end only.
+    size -= stored[size - 1] == '=' ? (stored[size - 2] == '=' ? 2 : 1) : 0;
+    bool all = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        all &= IsBase64Char(static_cast<unsigned char>(stored[i]));
+    }
+    return all;
 }
 
 namespace {
@@ -459,30 +423,39 @@ void SaveVault(const std::filesystem::path& path, const Records& records, std::s
     WriteFileAtomic(path, text);
 }
 
-ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key, Lines* memo)
+ParseResult ParseFileBytes(std::string_view fileBytes, VaultCipher* cipher, Lines* memo)
 {
-    const SecureString bytes = core::ReadFileBytes(path);
     Lines lines;
     std::vector<std::size_t> storedUnreadable;
-    if (key) {
+    if (cipher) {
         // Each line decrypted straight from the file's text: one string per line, not two.
-        KeyedCipher cipher(*key);
-        lines.reserve(CountLines(bytes));
-        ForEachStoredLine(bytes.View(), [&](std::string_view line, bool readable) {
-            if (!readable) {
+        cipher->m_cipher.ResetChain();
+        lines.reserve(CountLines(fileBytes));
+        ForEachLine(fileBytes, [&](std::string_view line) {
+            if (!IsStoredLineReadable(line)) {
                 storedUnreadable.push_back(lines.size());
             }
             // Decrypted all the same: the chain runs on through every line.
-            lines.push_back(core::TakeSecret((*cipher).DecryptText(line)));
+            lines.push_back(core::TakeSecret(cipher->m_cipher.DecryptText(line)));
         });
     } else {
-        lines = SplitLines(bytes);
+        lines = SplitLines(fileBytes);
     }
     ParseResult result = ParseLines(lines, storedUnreadable);
     if (memo) {
         *memo = std::move(lines);
     }
     return result;
+}
+
+ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key, Lines* memo)
+{
+    const SecureString bytes = core::ReadFileBytes(path);
+    if (!key) {
+        return ParseFileBytes(bytes, nullptr, memo);
+    }
+    VaultCipher cipher(*key);
+    return ParseFileBytes(bytes, &cipher, memo);
 }
 
 } // namespace kvf::vault

@@ -5,6 +5,7 @@
 
 #include "core/FileError.h"
 #include "core/Secure.h"
+#include "crypto/KVblowfish.h"
 #include "vault/RecordLayout.h"
 
 #include <cstddef>
@@ -27,6 +28,25 @@ using VaultError = core::UserError;
 SecureString ExtractField(std::string_view line, char separator, int n);
 
 Lines BuildPlainLines(const Records& records);
+
+// The line cipher keyed once from a key text (SHA-512, then Blowfish's key schedule: the costly part).
+// Each use starts a new chain, as each file does.
+class VaultCipher
+{
+public:
+    explicit VaultCipher(std::string_view key);
+    ~VaultCipher();
+    VaultCipher(const VaultCipher&) = delete;
+    VaultCipher& operator=(const VaultCipher&) = delete;
+
+    void EncryptLines(Lines& lines);
+    void DecryptLines(Lines& lines);
+
+private:
+    friend struct ParseResult ParseFileBytes(std::string_view, VaultCipher*, Lines*);
+    TKV_blowfish m_cipher;
+};
+
 // Lines longer than 3 bytes are replaced by their encrypted Base64 text; the chain runs on.
 void EncryptLines(Lines& lines, std::string_view key);
 void DecryptLines(Lines& lines, std::string_view key);
@@ -90,6 +110,10 @@ std::filesystem::path WithVaultExtension(const std::filesystem::path& chosen);
 // atomically to path (already carrying its extension). memo, when given, receives the stored lines.
 // A field the field rule refuses (FieldRule.h) is refused with VaultError before anything is written.
 void SaveVault(const std::filesystem::path& path, const Records& records, std::string_view key, Lines* memo = nullptr);
+
+// A file's text decrypted (no cipher: the lines are parsed as stored) and parsed, with the stored
+// lines checked for damage. memo, when given, receives the lines as parsed.
+ParseResult ParseFileBytes(std::string_view fileBytes, VaultCipher* cipher, Lines* memo = nullptr);
 
 // File > Load after the dialog and the key prompt: read, decrypt under key (no key: the prompt was
 // cancelled and the lines are parsed as read), parse. Throws VaultError when the file cannot be read.
