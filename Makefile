@@ -63,7 +63,7 @@ fuzz-long: deps
 	done
 
 bench: build
-	cd $(BUILD) && for b in bench/*/kvf_bench_*; do [ -x "$$b" ] && "$$b"; done
+	cd $(BUILD) && for b in bench/*/kvf_bench_* bench/*/*/kvf_bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
