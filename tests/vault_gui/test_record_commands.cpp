@@ -102,7 +102,8 @@ void ExpectPrompts(const std::vector<Prompt>& asked, const std::vector<Prompt>& 
     }
 }
 
-// Add commands: all prompts are asked in order whatever the answers; then the rules decide.
+// Add commands: the prompts are asked in order; a Cancel ends the Add at once and adds nothing; then the
+// rules decide.
 struct AddCase
 {
     const char* name;
@@ -161,11 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Web", "anna", "s3cr€t"},
                 kAccountPrompts,
                 Row{"Web", "anna", "s3cr€t"}},
-        AddCase{"account_all_cancelled",
+        AddCase{
+            "account_cancelled_first", &RecordCommands::AddAccount, {std::nullopt}, {kAccountPrompts[0]}, std::nullopt},
+        AddCase{"account_cancelled_second",
                 &RecordCommands::AddAccount,
-                {std::nullopt, std::nullopt, std::nullopt},
+                {"Web", std::nullopt},
+                {kAccountPrompts[0], kAccountPrompts[1]},
+                std::nullopt},
+        AddCase{"account_cancelled_last",
+                &RecordCommands::AddAccount,
+                {"Web", "anna", std::nullopt},
                 kAccountPrompts,
-                Row{"", "", ""}},
+                std::nullopt},
+        AddCase{"account_all_empty", &RecordCommands::AddAccount, {"", "", ""}, kAccountPrompts, Row{"", "", ""}},
         AddCase{"account_separator_refused",
                 &RecordCommands::AddAccount,
                 {"Web", "anna", "5µ"},
@@ -201,9 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
                 Row{"http://https://a.example", ""}},
         AddCase{"bookmark_two_characters",
                 &RecordCommands::AddBookmark,
-                {"ab", std::nullopt},
+                {"ab", ""},
                 kBookmarkPrompts,
                 Row{"http://ab", ""}},
+        AddCase{"bookmark_category_cancelled",
+                &RecordCommands::AddBookmark,
+                {"ab", std::nullopt},
+                kBookmarkPrompts,
+                std::nullopt},
         AddCase{"bookmark_one_character_ignored",
                 &RecordCommands::AddBookmark,
                 {"x", "News"},
@@ -211,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt},
         AddCase{"bookmark_cancelled_ignored",
                 &RecordCommands::AddBookmark,
-                {std::nullopt, std::nullopt},
-                kBookmarkPrompts,
+                {std::nullopt},
+                {kBookmarkPrompts[0]},
                 std::nullopt},
         AddCase{"bookmark_category_refused",
                 &RecordCommands::AddBookmark,
@@ -225,11 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"dentist", "10/03/2015"},
                 kNotePrompts,
                 Row{"dentist", "10/03/2015"}},
-        AddCase{"note_date_cancelled_keeps_offer",
+        AddCase{"note_date_accepted_as_offered",
                 &RecordCommands::AddNote,
-                {"dentist", std::nullopt},
+                {"dentist", "09/03/2015"},
                 kNotePrompts,
                 Row{"dentist", "09/03/2015"}},
+        AddCase{"note_date_cancelled", &RecordCommands::AddNote, {"dentist", std::nullopt}, kNotePrompts, std::nullopt},
+        AddCase{"note_cancelled", &RecordCommands::AddNote, {std::nullopt}, {kNotePrompts[0]}, std::nullopt},
         AddCase{
             "note_one_character_ignored", &RecordCommands::AddNote, {"x", "10/03/2015"}, kNotePrompts, std::nullopt},
         AddCase{"note_refused", &RecordCommands::AddNote, {"tea 🍵", "10/03/2015"}, kNotePrompts, std::nullopt, true}),

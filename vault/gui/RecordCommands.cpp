@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <optional>
 #include <utility>
 
 namespace kvf::vault {
@@ -40,6 +41,17 @@ void RemoveSelected(QTreeWidget* list)
     if (QTreeWidgetItem* row = SelectedRow(list)) {
         delete row;
     }
+}
+
+// An Add question: the typed text, or nullopt when the user cancelled (which ends the Add).
+std::optional<QString> AskForAdd(Prompter& prompter, const QString& caption, const QString& prompt,
+                                 const QString& initial = {})
+{
+    QString value = initial;
+    if (!prompter.PromptForText(caption, prompt, value, false)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 // Lengths count characters, not UTF-16 units, as the vault's single-byte text does.
@@ -87,14 +99,21 @@ bool RecordCommands::Storable(const QStringList& fields)
 
 void RecordCommands::AddAccount()
 {
-    const QString type =
-        m_ctx.prompter->PromptWithDefault(QStringLiteral("Account Type"), QStringLiteral("Enter The account Type"), {});
-    const QString user =
-        m_ctx.prompter->PromptWithDefault(QStringLiteral("UserName"), QStringLiteral("Enter The Username"), {});
-    const QString password =
-        m_ctx.prompter->PromptWithDefault(QStringLiteral("Password"), QStringLiteral("Enter The Password"), {});
-    if (Storable({type, user, password})) {
-        AppendRow(m_ctx.accounts, {type, user, password});
+    const auto type =
+        AskForAdd(*m_ctx.prompter, QStringLiteral("Account Type"), QStringLiteral("Enter The account Type"));
+    if (!type) {
+        return;
+    }
+    const auto user = AskForAdd(*m_ctx.prompter, QStringLiteral("UserName"), QStringLiteral("Enter The Username"));
+    if (!user) {
+        return;
+    }
+    const auto password = AskForAdd(*m_ctx.prompter, QStringLiteral("Password"), QStringLiteral("Enter The Password"));
+    if (!password) {
+        return;
+    }
+    if (Storable({*type, *user, *password})) {
+        AppendRow(m_ctx.accounts, {*type, *user, *password});
     }
 }
 
@@ -121,18 +140,19 @@ void RecordCommands::EditAccount()
 
 void RecordCommands::AddBookmark()
 {
-    QString url =
-        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter The Url you would like to Save"), {});
-    const QString category =
-        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter The URL Category"), {});
-    if (CharacterCount(url) <= 1) {
+    auto url = AskForAdd(*m_ctx.prompter, kAddCaption, QStringLiteral("Enter The Url you would like to Save"));
+    if (!url) {
         return;
     }
-    if (url.left(kUrlScheme.size()).compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
-        url.prepend(kUrlScheme);
+    const auto category = AskForAdd(*m_ctx.prompter, kAddCaption, QStringLiteral("Enter The URL Category"));
+    if (!category || CharacterCount(*url) <= 1) {
+        return;
     }
-    if (Storable({url, category})) {
-        AppendRow(m_ctx.bookmarks, {url, category});
+    if (url->left(kUrlScheme.size()).compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
+        url->prepend(kUrlScheme);
+    }
+    if (Storable({*url, *category})) {
+        AppendRow(m_ctx.bookmarks, {*url, *category});
     }
 }
 
@@ -166,15 +186,18 @@ void RecordCommands::VisitBookmark()
 
 void RecordCommands::AddNote()
 {
-    const QString note =
-        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter Your Note / Date / Memo"), {});
-    const QString date = m_ctx.prompter->PromptWithDefault(
-        kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"), kDefaultNoteDate);
-    if (CharacterCount(note) <= 1) {
+    const auto note = AskForAdd(*m_ctx.prompter, kAddCaption, QStringLiteral("Enter Your Note / Date / Memo"));
+    if (!note) {
         return;
     }
-    if (Storable({note, date})) {
-        AppendRow(m_ctx.notes, {note, date});
+    const auto date =
+        AskForAdd(*m_ctx.prompter, kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"),
+                  kDefaultNoteDate);
+    if (!date || CharacterCount(*note) <= 1) {
+        return;
+    }
+    if (Storable({*note, *date})) {
+        AppendRow(m_ctx.notes, {*note, *date});
     }
 }
 
