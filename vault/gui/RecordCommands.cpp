@@ -2,6 +2,7 @@
 
 #include "vault/Cp1252.h"
 
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -52,6 +53,13 @@ std::optional<QString> AskForAdd(Prompter& prompter, const QString& caption, con
         return std::nullopt;
     }
     return value;
+}
+
+// "https://", "ftp://", "svn+ssh://" ...: the URL already names how to open it.
+bool HasScheme(const QString& url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z0-9+.\\-]+://"));
+    return scheme.match(url).hasMatch();
 }
 
 // Lengths count characters, not UTF-16 units, as the vault's single-byte text does.
@@ -148,7 +156,7 @@ void RecordCommands::AddBookmark()
     if (!category || CharacterCount(*url) <= 1) {
         return;
     }
-    if (url->left(kUrlScheme.size()).compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
+    if (!HasScheme(*url)) {
         url->prepend(kUrlScheme);
     }
     if (Storable({*url, *category})) {
