@@ -343,7 +343,7 @@ TEST_P(RefusedLoad, ShowsInvalidKeyAndKeepsTheRowsOnScreen)
 
     EXPECT_EQ(Contents(), kOnScreen);
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("Invalid Key")});
-    EXPECT_EQ(m_dueNoteChecks, 1);
+    EXPECT_EQ(m_dueNoteChecks, 0) << "no reminders for the notes a failed load left on screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(

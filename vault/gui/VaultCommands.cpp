@@ -276,11 +276,12 @@ VaultCommands::LoadOutcome VaultCommands::Load(bool keyboardKeyMode, QString& va
     if (parsed.markerFound) {
         FillLists(m_ctx, parsed.records, true);
         m_ctx.setStatus(kListLoaded);
+        // Reminders belong to the notes just loaded, not to the ones a failed load left on screen.
+        m_ctx.showDueNotes();
         outcome = LoadOutcome::Loaded;
     } else {
         m_ctx.setStatus(kInvalidKey);
     }
-    m_ctx.showDueNotes();
     return outcome;
 }
 
