@@ -350,11 +350,11 @@ INSTANTIATE_TEST_SUITE_P(
     VaultCommands, RefusedLoad,
     ::testing::Values(RefusedLoadCase{"WrongKey", WriteEncryptedVault, QStringLiteral("wrong key"), false},
                       RefusedLoadCase{"WrongKeyboardKey", WriteEncryptedVault, QStringLiteral("wrong key"), true},
-                      RefusedLoadCase{"EncryptedVaultPromptCancelled", WriteEncryptedVault, std::nullopt, false},
                       RefusedLoadCase{"PlainVaultGivenAKey", WritePlainVault, QStringLiteral("any"), false},
                       RefusedLoadCase{"NotAVault", [](const QString& p) { WriteText(p, "hello\r\nworld\r\n"); },
                                       QStringLiteral("k"), false},
-                      RefusedLoadCase{"EmptyFile", [](const QString& p) { WriteText(p, ""); }, std::nullopt, false}),
+                      RefusedLoadCase{"EmptyFile", [](const QString& p) { WriteText(p, ""); }, QStringLiteral("k"),
+                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Cancelled dialogs and prompts change nothing -------------------------------------------------
@@ -420,6 +420,24 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{
             "LoadDialogInKeyboardMode",
             [](VaultCommandsTest& t) { EXPECT_EQ(t.m_commands->Load(true, t.m_vaultKey), LoadOutcome::Cancelled); }, 0},
+        // A cancelled key prompt still loads a vault saved without a key; anything else ends quietly.
+        CancelCase{"LoadKeyPromptOnEncryptedVault",
+                   [](VaultCommandsTest& t) {
+                       t.m_dialogs.openAnswers.emplace_back(t.PathOf(QStringLiteral("old.KVF")));
+                       t.m_prompter.Cancel();
+                       EXPECT_EQ(t.m_commands->Load(false, t.m_vaultKey), LoadOutcome::Cancelled);
+                   },
+                   1},
+        CancelCase{"LoadKeyPromptOnEmptyFile",
+                   [](VaultCommandsTest& t) {
+                       const QString empty = t.PathOf(QStringLiteral("empty.txt"));
+                       WriteText(empty, "");
+                       t.m_dialogs.openAnswers.emplace_back(empty);
+                       t.m_prompter.Cancel();
+                       EXPECT_EQ(t.m_commands->Load(false, t.m_vaultKey), LoadOutcome::Cancelled);
+                       QFile::remove(empty);
+                   },
+                   1},
         CancelCase{"LoadDialogEmptyName",
                    [](VaultCommandsTest& t) {
                        t.m_dialogs.openAnswers.emplace_back(QString());

@@ -272,6 +272,10 @@ VaultCommands::LoadOutcome VaultCommands::Load(bool keyboardKeyMode, QString& va
     ParseResult parsed = ParseLines(m_memo2);
     const RecordsWiper wipeRecords(parsed.records);
 
+    if (!key && !parsed.markerFound) {
+        // The key prompt was cancelled and the file is no vault saved without a key: the user gave up.
+        return LoadOutcome::Cancelled;
+    }
     LoadOutcome outcome = LoadOutcome::InvalidKey;
     if (parsed.markerFound) {
         FillLists(m_ctx, parsed.records, true);
