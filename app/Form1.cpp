@@ -80,6 +80,7 @@ Form1::Form1(platform::Services services, Prompter* prompter, QStringList argume
         .notes = ui->ListView4,
         .prompter = m_prompter,
         .dialogs = m_services.fileDialogs.get(),
+        .messages = m_services.messages.get(),
         .setStatus = [this](const QString& text) { SetStatusText(0, text); },
         .showDueNotes = [this] { m_recordCommands->ShowDueNotes(); },
         .keyboardKey = [this] { return KeyboardEntryText(); },

@@ -105,6 +105,26 @@ void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIc
     box.exec();
 }
 
+Answer QtMessageBoxes::Ask(const QString& text, const QString& caption, bool withCancel)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel) {
+        buttons |= QMessageBox::Cancel;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, buttons);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return withCancel ? Answer::Cancel : Answer::No;
+    }
+}
+
 std::optional<QString> QtFileDialogs::OpenFile(const QString& filter)
 {
     return unlessEmpty(QFileDialog::getOpenFileName(nullptr, QString(), QString(), qtFilter(filter)));
@@ -112,7 +132,7 @@ std::optional<QString> QtFileDialogs::OpenFile(const QString& filter)
 
 std::optional<QString> QtFileDialogs::SaveFile(const QString& filter)
 {
-    // The caller adds the extension and overwrites without asking, as the vault format expects.
+    // The caller adds the extension, then asks itself before replacing a file: only it knows the final name.
     return unlessEmpty(QFileDialog::getSaveFileName(nullptr, QString(), QString(), qtFilter(filter), nullptr,
                                                     QFileDialog::DontConfirmOverwrite));
 }

@@ -59,6 +59,24 @@ public:
     {
         shown.push_back({text, caption, icon});
     }
+
+    struct Asked {
+        QString text, caption;
+        bool withCancel;
+    };
+    std::vector<Asked> asked;
+    // Answers in order; an empty queue answers as Esc would (Cancel when offered, else No).
+    std::deque<Answer> answers;
+    Answer Ask(const QString& text, const QString& caption, bool withCancel) override
+    {
+        asked.push_back({text, caption, withCancel});
+        if (answers.empty()) {
+            return withCancel ? Answer::Cancel : Answer::No;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
 };
 
 // Answers come from queues; an empty queue (or nullopt) means the dialog was cancelled.

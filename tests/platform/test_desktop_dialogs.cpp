@@ -4,13 +4,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -91,6 +92,46 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
             return 0;
         });
         EXPECT_TRUE(seen);
+    }
+}
+
+TEST(QtMessageBoxes, AskOffersYesNoAndCancelWhenAskedAndReturnsTheButtonPressed)
+{
+    using kvf::platform::Answer;
+    const struct
+    {
+        bool withCancel;
+        QMessageBox::StandardButton pressed; // NoButton: Esc
+        Answer expected;
+    } cases[] = {
+        {true, QMessageBox::Yes, Answer::Yes},       {true, QMessageBox::No, Answer::No},
+        {true, QMessageBox::Cancel, Answer::Cancel}, {true, QMessageBox::NoButton, Answer::Cancel},
+        {false, QMessageBox::Yes, Answer::Yes},      {false, QMessageBox::NoButton, Answer::No},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.withCancel << " " << c.pressed);
+        const auto answer = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QStringLiteral("Save <b>changes</b>?"));
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Caption"));
+            QMessageBox::StandardButtons expected = QMessageBox::Yes | QMessageBox::No;
+            if (c.withCancel) {
+                expected |= QMessageBox::Cancel;
+            }
+            EXPECT_EQ(box->standardButtons(), expected);
+            if (c.pressed == QMessageBox::NoButton) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(c.pressed)->click();
+            }
+        };
+        const Answer got = answeringModal(answer, [&] {
+            return kvf::platform::QtMessageBoxes{}.Ask(QStringLiteral("Save <b>changes</b>?"),
+                                                       QStringLiteral("Caption"), c.withCancel);
+        });
+        EXPECT_EQ(got, c.expected);
     }
 }
 

@@ -70,7 +70,7 @@ public:
         m_bookmarks.setColumnCount(2);
         m_notes.setColumnCount(2);
         m_commands = std::make_unique<VaultCommands>(
-            VaultCommands::Context{&m_accounts, &m_bookmarks, &m_notes, &m_prompter, &m_dialogs,
+            VaultCommands::Context{&m_accounts, &m_bookmarks, &m_notes, &m_prompter, &m_dialogs, &m_messages,
                                    [this](const QString& text) { m_statuses << text; }, [this] { ++m_dueNoteChecks; },
                                    [this] {
                                        ++m_keyboardReads;
@@ -132,6 +132,7 @@ public:
     QTreeWidget m_accounts, m_bookmarks, m_notes;
     kvf::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeFileDialogs m_dialogs;
+    kvf::platform::fake::FakeMessageBoxes m_messages;
     QStringList m_statuses;
     int m_dueNoteChecks = 0;
     int m_keyboardReads = 0;
@@ -409,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"SaveOverOldVaultKeyPrompt",
                    [](VaultCommandsTest& t) {
                        t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("old.KVF")));
+                       t.m_messages.answers.push_back(kvf::platform::Answer::Yes);
                        t.m_prompter.Cancel();
                        t.m_commands->Save(false, t.m_vaultKey);
                    },
@@ -445,6 +447,59 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Replacing a vault -----------------------------------------------------------------------------
+
+TEST_F(VaultCommandsTest, ReplacingAnExistingVaultIsAlwaysConfirmed)
+{
+    using kvf::platform::Answer;
+    const struct
+    {
+        const char* chosen;           // as typed in the dialog
+        std::optional<Answer> answer; // nullopt: no question expected
+        bool replaced;
+    } cases[] = {
+        {"old", Answer::No, false}, // ".KVF" added after the dialog: the dialog could not have asked
+        {"old", Answer::Yes, true},     {"old.KVF", Answer::No, false},
+        {"old.KVF", Answer::Yes, true}, {"new", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        for (const QString& name : FilesInDir()) {
+            QFile::remove(PathOf(name));
+        }
+        SaveAs(QStringLiteral("old"), QStringLiteral("old key"));
+        const QByteArray oldVault = ReadAll(PathOf(QStringLiteral("old.KVF")));
+        ResetRecords();
+        m_messages.asked.clear();
+        Fill(kSample);
+
+        if (c.answer) {
+            m_messages.answers.push_back(*c.answer);
+        }
+        SaveAs(QString::fromLatin1(c.chosen), QStringLiteral("new key"));
+
+        if (c.answer) {
+            ASSERT_EQ(m_messages.asked.size(), 1u);
+            EXPECT_EQ(m_messages.asked[0].text, QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                                    .arg(PathOf(QStringLiteral("old.KVF"))));
+            EXPECT_EQ(m_messages.asked[0].caption, QStringLiteral("Confirm Save As"));
+            EXPECT_FALSE(m_messages.asked[0].withCancel);
+        } else {
+            EXPECT_TRUE(m_messages.asked.empty());
+        }
+        const bool oldKept = ReadAll(PathOf(QStringLiteral("old.KVF"))) == oldVault;
+        if (c.replaced) {
+            EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Saved")});
+            EXPECT_EQ(oldKept, QString::fromLatin1(c.chosen) == QStringLiteral("new"));
+        } else {
+            EXPECT_TRUE(oldKept);
+            EXPECT_TRUE(m_statuses.isEmpty());
+            EXPECT_TRUE(m_prompter.asked.empty()) << "no key asked for a Save the user declined";
+            m_prompter.answers.clear();
+        }
+    }
+}
 
 // --- The name Save writes -------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ const QString kKeyPrompt = QStringLiteral("Enter KEY");
 const QString kListSaved = QStringLiteral("List Saved");
 const QString kListLoaded = QStringLiteral("List Loaded");
 const QString kInvalidKey = QStringLiteral("Invalid Key");
+const QString kReplaceCaption = QStringLiteral("Confirm Save As");
 
 QString Hex(char32_t c)
 {
@@ -230,6 +232,16 @@ void VaultCommands::Save(bool keyboardKeyMode, QString& vaultKey)
     Records records = RecordsFromLists(m_ctx);
     const RecordsWiper wipeRecords(records);
 
+    // Asked here rather than by the dialog: the dialog sees the name before ".KVF" is added.
+    const auto target = WithVaultExtension(ToPath(*chosen));
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) &&
+        m_ctx.messages->Ask(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                .arg(QFile::decodeName(QByteArray::fromStdString(target.native()))),
+                            kReplaceCaption, false) != platform::Answer::Yes) {
+        return;
+    }
+
     std::optional<QString> key;
     if (keyboardKeyMode) {
         vaultKey = m_ctx.keyboardKey();
@@ -242,7 +254,7 @@ void VaultCommands::Save(bool keyboardKeyMode, QString& vaultKey)
     }
     const KeyBytes keyBytes(*key);
 
-    SaveVault(WithVaultExtension(ToPath(*chosen)), records, keyBytes.View(), &m_memo2);
+    SaveVault(target, records, keyBytes.View(), &m_memo2);
     m_ctx.setStatus(kListSaved);
 }
 

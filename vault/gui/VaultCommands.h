@@ -24,6 +24,7 @@ public:
         QTreeWidget* notes = nullptr;     // ListView4: note | date
         Prompter* prompter = nullptr;
         platform::FileDialogs* dialogs = nullptr;
+        platform::MessageBoxes* messages = nullptr;
         std::function<void(const QString&)> setStatus; // status panel 0
         std::function<void()> showDueNotes;
         std::function<QString()> keyboardKey; // the virtual keyboard's entry text
