@@ -110,11 +110,18 @@ public:
     QString PathOf(const QString& name) const { return m_dir.filePath(name); }
     QStringList FilesInDir() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
-    // File > Save through the key prompt, answered with key.
-    void SaveAs(const QString& name, const QString& key)
+    // File > Save through the key prompt, answered with key and its confirmation; a vault already there is
+    // replaced when `replace` says Yes.
+    void SaveAs(const QString& name, const QString& key,
+                std::optional<kvf::platform::Answer> replace = kvf::platform::Answer::Yes)
     {
+        const QString target =
+            name.endsWith(QStringLiteral(".kvf"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".KVF");
+        if (replace && QFile::exists(PathOf(target))) {
+            m_messages.answers.push_back(*replace);
+        }
         m_dialogs.saveAnswers.emplace_back(PathOf(name));
-        m_prompter.Answer(key);
+        m_prompter.Answer(key).Answer(key);
         m_commands->Save(false, m_vaultKey);
     }
 
@@ -179,7 +186,7 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     if (c.saveFromKeyboard) {
         m_keyboardText = c.saveKey;
     } else {
-        m_prompter.Answer(c.saveKey);
+        m_prompter.Answer(c.saveKey).Answer(c.saveKey);
     }
     m_commands->Save(c.saveFromKeyboard, m_vaultKey);
 
@@ -190,11 +197,15 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     if (c.saveFromKeyboard) {
         EXPECT_TRUE(m_prompter.asked.empty());
     } else {
-        ASSERT_EQ(m_prompter.asked.size(), 1u);
-        EXPECT_EQ(m_prompter.asked[0].caption, kKeyCaption);
+        // The typed key, then its confirmation; both masked and starting empty.
+        ASSERT_EQ(m_prompter.asked.size(), 2u);
         EXPECT_EQ(m_prompter.asked[0].prompt, kKeyPrompt);
-        EXPECT_EQ(m_prompter.asked[0].initial, QString());
-        EXPECT_TRUE(m_prompter.asked[0].masked);
+        EXPECT_EQ(m_prompter.asked[1].prompt, QStringLiteral("Confirm The Key"));
+        for (const auto& asked : m_prompter.asked) {
+            EXPECT_EQ(asked.caption, kKeyCaption);
+            EXPECT_EQ(asked.initial, QString());
+            EXPECT_TRUE(asked.masked);
+        }
     }
     const std::size_t rows = c.lists.accounts.size() + c.lists.bookmarks.size() + c.lists.notes.size();
     EXPECT_EQ(m_commands->Memo2().size(), rows + 3);
@@ -474,10 +485,7 @@ TEST_F(VaultCommandsTest, ReplacingAnExistingVaultIsAlwaysConfirmed)
         m_messages.asked.clear();
         Fill(kSample);
 
-        if (c.answer) {
-            m_messages.answers.push_back(*c.answer);
-        }
-        SaveAs(QString::fromLatin1(c.chosen), QStringLiteral("new key"));
+        SaveAs(QString::fromLatin1(c.chosen), QStringLiteral("new key"), c.answer);
 
         if (c.answer) {
             ASSERT_EQ(m_messages.asked.size(), 1u);
@@ -682,7 +690,7 @@ TEST_F(VaultCommandsTest, FailedSaveKeepsThePreviousVault)
 TEST_F(VaultCommandsTest, SaveIntoMissingFolderThrows)
 {
     m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("missing/v")));
-    m_prompter.Answer(QStringLiteral("k"));
+    m_prompter.Answer(QStringLiteral("k")).Answer(QStringLiteral("k"));
     try {
         m_commands->Save(false, m_vaultKey);
         ADD_FAILURE() << "Save reported no error";

@@ -25,6 +25,7 @@ namespace {
 const QString kFilter = QStringLiteral("KVF Files (*.[Kk][Vv][Ff])");
 const QString kKeyCaption = QStringLiteral("KEY");
 const QString kKeyPrompt = QStringLiteral("Enter KEY");
+const QString kConfirmPrompt = QStringLiteral("Confirm The Key");
 const QString kListSaved = QStringLiteral("List Saved");
 const QString kListLoaded = QStringLiteral("List Loaded");
 const QString kInvalidKey = QStringLiteral("Invalid Key");
@@ -223,6 +224,20 @@ std::optional<QString> VaultCommands::AskKey(QString& vaultKey)
     return vaultKey;
 }
 
+bool VaultCommands::KeyConfirmed(const QString& key)
+{
+    QString again;
+    const bool answered = m_ctx.prompter->PromptForText(kKeyCaption, kConfirmPrompt, again, true);
+    const bool same = answered && again == key;
+    again.fill(QChar());
+    again.clear();
+    if (answered && !same) {
+        m_ctx.messages->Show(QStringLiteral("The two keys differ. Nothing was saved."), kKeyCaption,
+                             platform::MessageIcon::Error);
+    }
+    return same;
+}
+
 void VaultCommands::Save(bool keyboardKeyMode, QString& vaultKey)
 {
     const auto chosen = m_ctx.dialogs->SaveFile(kFilter);
@@ -253,6 +268,10 @@ void VaultCommands::Save(bool keyboardKeyMode, QString& vaultKey)
         }
     }
     const KeyBytes keyBytes(*key);
+    // A mistyped key would lock every record away, so a typed key is typed twice.
+    if (!keyboardKeyMode && !KeyConfirmed(*key)) {
+        return;
+    }
 
     SaveVault(target, records, keyBytes.View(), &m_memo2);
     m_ctx.setStatus(kListSaved);

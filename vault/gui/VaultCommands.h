@@ -49,6 +49,8 @@ public:
 private:
     // The masked key prompt; vaultKey starts empty and keeps the entered text. nullopt on Cancel.
     std::optional<QString> AskKey(QString& vaultKey);
+    // Asks for the key a second time (masked); when the two differ, says so. True only when they match.
+    bool KeyConfirmed(const QString& key);
 
     Context m_ctx;
     Lines m_memo2;
