@@ -336,6 +336,12 @@ QString Form1::KeyboardEntryText() const
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    bool mayClose = false;
+    Guarded([&] { mayClose = m_vaultCommands->MayClose(KeyboardKeyMode, VaultKey); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }

@@ -546,6 +546,29 @@ TEST_F(Form1Test, ClosingLeavesABlankOnTheClipboard)
     EXPECT_FALSE(m_clipboard->history.back().secret);
 }
 
+TEST_F(Form1Test, ClosingWithUnsavedRecordsAsksFirst)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    m_prompter.Answer("Mail").Answer("bob").Answer("pw");
+    Trigger("Add1");
+    m_clipboard->history.clear();
+
+    m_messages->answers.push_back(kvf::platform::Answer::Cancel);
+    Trigger("Exit1");
+    ASSERT_EQ(m_messages->asked.size(), 1u);
+    EXPECT_EQ(m_messages->asked[0].text, QStringLiteral("Save changes to the vault?"));
+    EXPECT_TRUE(m_form->isVisible()) << "Cancel keeps the window";
+    EXPECT_TRUE(m_clipboard->history.empty());
+
+    m_messages->answers.push_back(kvf::platform::Answer::No);
+    Trigger("Exit1");
+    EXPECT_EQ(m_messages->asked.size(), 2u);
+    EXPECT_FALSE(m_form->isVisible());
+    ASSERT_EQ(m_clipboard->history.size(), 1u);
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral(" "));
+}
+
 TEST_F(Form1Test, HelpAndStatusBarOpenTheirTargets)
 {
     ASSERT_EQ(Start(), Form1::StartOutcome::Run);

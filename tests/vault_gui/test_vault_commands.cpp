@@ -789,3 +789,127 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, Startup,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// --- Closing with unsaved records -----------------------------------------------------------------
+
+namespace {
+
+struct CloseCase
+{
+    const char* name;
+    std::function<void(VaultCommandsTest&)> change; // what happens after the vault was loaded
+    bool asks;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CloseQuestion : public VaultCommandsTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseQuestion, AsksOnlyWhenRecordsChangedSinceTheLastLoadOrSave)
+{
+    Fill(kSample);
+    SaveAs(QStringLiteral("v"), QStringLiteral("k"));
+    Fill(kOnScreen);
+    m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("v.KVF")));
+    m_prompter.Answer(QStringLiteral("k"));
+    ASSERT_EQ(m_commands->Load(false, m_vaultKey), LoadOutcome::Loaded);
+
+    GetParam().change(*this);
+    m_messages.answers.push_back(kvf::platform::Answer::No);
+    EXPECT_TRUE(m_commands->MayClose(false, m_vaultKey));
+    if (GetParam().asks) {
+        ASSERT_EQ(m_messages.asked.size(), 1u);
+        EXPECT_EQ(m_messages.asked[0].text, QStringLiteral("Save changes to the vault?"));
+        EXPECT_TRUE(m_messages.asked[0].withCancel);
+    } else {
+        EXPECT_TRUE(m_messages.asked.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VaultCommands, CloseQuestion,
+    ::testing::Values(CloseCase{"Unchanged", [](VaultCommandsTest&) {}, false},
+                      CloseCase{"RowAdded",
+                                [](VaultCommandsTest& t) {
+                                    t.m_notes.addTopLevelItem(new QTreeWidgetItem({"n", "d"}));
+                                },
+                                true},
+                      CloseCase{"FieldEdited",
+                                [](VaultCommandsTest& t) { t.m_accounts.topLevelItem(0)->setText(2, "new"); }, true},
+                      CloseCase{"EditedToTheSameText",
+                                [](VaultCommandsTest& t) {
+                                    QTreeWidgetItem* row = t.m_accounts.topLevelItem(0);
+                                    row->setText(1, row->text(1));
+                                },
+                                false},
+                      CloseCase{"RowRemoved", [](VaultCommandsTest& t) { delete t.m_bookmarks.topLevelItem(0); }, true},
+                      CloseCase{"ListCleared", [](VaultCommandsTest& t) { t.m_accounts.clear(); }, true},
+                      CloseCase{"ChangedThenSaved",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.SaveAs(QStringLiteral("v"), QStringLiteral("k"));
+                                },
+                                false},
+                      CloseCase{"ChangedThenFailedLoad",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.m_dialogs.openAnswers.emplace_back(t.PathOf(QStringLiteral("v.KVF")));
+                                    t.m_prompter.Answer(QStringLiteral("wrong"));
+                                    t.m_commands->Load(false, t.m_vaultKey);
+                                },
+                                true},
+                      CloseCase{"ChangedThenLoaded",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.m_dialogs.openAnswers.emplace_back(t.PathOf(QStringLiteral("v.KVF")));
+                                    t.m_prompter.Answer(QStringLiteral("k"));
+                                    t.m_commands->Load(false, t.m_vaultKey);
+                                },
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VaultCommandsTest, CloseQuestionAnswers)
+{
+    using kvf::platform::Answer;
+    const struct
+    {
+        const char* name;
+        Answer answer;
+        bool saveDialogAnswered; // Yes: the Save runs, or is cancelled at its dialog
+        bool closes;
+        bool saved;
+    } cases[] = {
+        {"No", Answer::No, false, true, false},
+        {"Cancel", Answer::Cancel, false, false, false},
+        {"YesSaves", Answer::Yes, true, true, true},
+        {"YesButSaveCancelled", Answer::Yes, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : FilesInDir()) {
+            QFile::remove(PathOf(name));
+        }
+        m_accounts.addTopLevelItem(new QTreeWidgetItem({"t", "u", "p"}));
+        m_messages.answers.push_back(c.answer);
+        if (c.saveDialogAnswered) {
+            m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("closing")));
+            m_prompter.Answer(QStringLiteral("k")).Answer(QStringLiteral("k"));
+        }
+        EXPECT_EQ(m_commands->MayClose(false, m_vaultKey), c.closes);
+        EXPECT_EQ(FilesInDir(), c.saved ? QStringList{QStringLiteral("closing.KVF")} : QStringList{});
+        // Asked again next time unless the records were saved.
+        m_messages.asked.clear();
+        m_messages.answers.push_back(Answer::No);
+        m_commands->MayClose(false, m_vaultKey);
+        EXPECT_EQ(m_messages.asked.size(), c.saved ? 0u : 1u);
+        m_messages.answers.clear();
+        m_messages.asked.clear();
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "vault/Wipe.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QStringList>
@@ -208,7 +209,10 @@ private:
 
 } // namespace
 
-VaultCommands::VaultCommands(Context context) : m_ctx(std::move(context)) {}
+VaultCommands::VaultCommands(Context context)
+    : m_ctx(std::move(context)), m_changes{m_ctx.accounts, m_ctx.bookmarks, m_ctx.notes}
+{
+}
 
 VaultCommands::~VaultCommands()
 {
@@ -274,6 +278,7 @@ void VaultCommands::Save(bool keyboardKeyMode, QString& vaultKey)
     }
 
     SaveVault(target, records, keyBytes.View(), &m_memo2);
+    m_changes.MarkSaved();
     m_ctx.setStatus(kListSaved);
 }
 
@@ -310,6 +315,7 @@ VaultCommands::LoadOutcome VaultCommands::Load(bool keyboardKeyMode, QString& va
     LoadOutcome outcome = LoadOutcome::InvalidKey;
     if (parsed.markerFound) {
         FillLists(m_ctx, parsed.records, true);
+        m_changes.MarkSaved();
         m_ctx.setStatus(kListLoaded);
         // Reminders belong to the notes just loaded, not to the ones a failed load left on screen.
         m_ctx.showDueNotes();
@@ -336,9 +342,28 @@ VaultCommands::LoadOutcome VaultCommands::StartupLoad(const QString& path, QStri
     }
     // At start-up the lists are empty; after a failed start a repeated start-up load appends.
     FillLists(m_ctx, parsed.records, false);
+    m_changes.MarkSaved();
     m_ctx.setStatus(kListLoaded);
     m_ctx.showDueNotes();
     return LoadOutcome::Loaded;
+}
+
+bool VaultCommands::MayClose(bool keyboardKeyMode, QString& vaultKey)
+{
+    if (!m_changes.Changed()) {
+        return true;
+    }
+    switch (
+        m_ctx.messages->Ask(QStringLiteral("Save changes to the vault?"), QCoreApplication::applicationName(), true)) {
+    case platform::Answer::Yes:
+        Save(keyboardKeyMode, vaultKey);
+        return !m_changes.Changed();
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 } // namespace kvf::vault

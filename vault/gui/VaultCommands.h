@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/Prompter.h"
 #include "vault/VaultFile.h"
+#include "vault/gui/RecordChanges.h"
 
 #include <QString>
 
@@ -43,6 +44,10 @@ public:
     // The start-up load of "kvf /r FILE": no dialog, always the key prompt; the rows are appended.
     LoadOutcome StartupLoad(const QString& path, QString& vaultKey);
 
+    // Closing the window: when records changed since the last Load or Save, asks whether to save them first
+    // (Yes runs Save). False when the window should stay: Cancel, or a Save that did not happen.
+    bool MayClose(bool keyboardKeyMode, QString& vaultKey);
+
     // The line buffer of the last Load or Save.
     const Lines& Memo2() const { return m_memo2; }
 
@@ -54,6 +59,7 @@ private:
 
     Context m_ctx;
     Lines m_memo2;
+    RecordChanges m_changes;
 };
 
 } // namespace kvf::vault
