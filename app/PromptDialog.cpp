@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -65,7 +66,8 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("PromptEdit"));
-    m_edit->setMaxLength(kMaxLength);
+    // Set after the text would cut it: a field imported longer than the limit must come back whole on OK.
+    m_edit->setMaxLength(std::max<int>(kMaxLength, static_cast<int>(value.size())));
     m_edit->setText(value);
     if (masked) {
         auto* style = new StarPasswordStyle;

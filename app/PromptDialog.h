@@ -20,6 +20,7 @@ class PromptDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // The most characters that can be typed into a plain prompt. A longer starting text is offered whole.
     static constexpr int kMaxLength = 255;
 
     PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
