@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -89,7 +90,7 @@ TEST_P(PromptLayoutTest, FollowsTheFont)
     EXPECT_EQ(edit->x(), label->x());
     EXPECT_EQ(edit->y(), label->y() + label->height() + 5);
     EXPECT_EQ(edit->width(), MulDiv(164, x, 4));
-    EXPECT_EQ(edit->maxLength(), 255);
+    EXPECT_EQ(edit->maxLength(), c.masked ? std::numeric_limits<int>::max() : 255);
     for (QPushButton* button : {ok, cancel}) {
         EXPECT_EQ(button->y(), edit->y() + edit->height() + 15);
         EXPECT_EQ(button->size(), QSize(MulDiv(50, x, 4), MulDiv(14, y, 8)));
