@@ -820,7 +820,8 @@ TEST_P(CloseQuestion, AsksOnlyWhenRecordsChangedSinceTheLastLoadOrSave)
     ASSERT_EQ(m_commands->Load(false, m_vaultKey), LoadOutcome::Loaded);
 
     GetParam().change(*this);
-    m_messages.answers.push_back(kvf::platform::Answer::No);
+    m_messages.asked.clear(); // a Save's replace question is not the one under test
+    m_messages.answers = {kvf::platform::Answer::No};
     EXPECT_TRUE(m_commands->MayClose(false, m_vaultKey));
     if (GetParam().asks) {
         ASSERT_EQ(m_messages.asked.size(), 1u);
