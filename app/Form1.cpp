@@ -401,12 +401,12 @@ void Form1::Clearlist1Click()
 
 void Form1::StatusBar1Click()
 {
-    m_services.shell->Open(kMakerAddress);
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, kMakerAddress);
 }
 
 void Form1::ReadManual1Click()
 {
-    m_services.shell->Open(QDir(m_programFolder).filePath(QStringLiteral("help.html")));
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, platform::ManualPath(m_programFolder));
 }
 
 void Form1::About3Click()

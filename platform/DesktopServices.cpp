@@ -47,18 +47,19 @@ std::optional<QString> unlessEmpty(const QString& path)
 
 } // namespace
 
-void QtShell::Open(const QString& target)
+bool QtShell::Open(const QString& target)
 {
     if (target.isEmpty()) {
-        return;
+        return false;
     }
     const QUrl url(target);
     // Anything that is not a URL with a scheme is a local path (absolute, or relative to the current folder).
     if (url.isValid() && url.scheme().size() > 1) {
-        QDesktopServices::openUrl(url);
-    } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+        return QDesktopServices::openUrl(url);
     }
+    const QFileInfo file(target);
+    // The opener would only report the missing file somewhere the user may never look.
+    return file.exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 void QtClipboard::SetText(const QString& text, bool secret)
@@ -163,6 +164,23 @@ QString ProgramFolderFor(const QString& programDir, const QString& dataHome)
     const QString fallback = QDir::cleanPath(dataHome) + QStringLiteral("/vantrel-kvf");
     QDir().mkpath(fallback);
     return fallback + u'/';
+}
+
+QString ManualPath(const QString& programFolder)
+{
+    const QString name = QStringLiteral("help.html");
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString candidates[] = {
+        QDir(programFolder).filePath(name),
+        programDir.filePath(name),
+        programDir.filePath(QStringLiteral("../share/vantrel-kvf/") + name),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return candidates[0];
 }
 
 QString ProgramFolder()

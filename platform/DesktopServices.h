@@ -64,7 +64,7 @@ private:
 class QtShell final : public Shell
 {
 public:
-    void Open(const QString& target) override;
+    bool Open(const QString& target) override;
 };
 
 class QtClipboard final : public Clipboard

@@ -27,11 +27,12 @@ public:
     virtual void Write(const QString& programPath) = 0;
 };
 
-// The shell's "open" verb: a URL in the browser, a file with its viewer. Result ignored.
+// The shell's "open" verb: a URL in the browser, a file with its viewer.
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual void Open(const QString& target) = 0;
+    // False when nothing on this desktop could open it (no opener, or a file that is not there).
+    virtual bool Open(const QString& target) = 0;
 };
 
 // The system clipboard (not the primary selection).
@@ -56,6 +57,17 @@ public:
     // is offered, else No.
     virtual Answer Ask(const QString& text, const QString& caption, bool withCancel) = 0;
 };
+
+// Opens target with the shell; when nothing opens it, says in a message box what could not be opened.
+inline void OpenOrTell(Shell& shell, MessageBoxes& messages, const QString& target)
+{
+    if (!shell.Open(target)) {
+        messages.Show(QStringLiteral("\"%1\" could not be opened: it does not exist, or no program on this desktop "
+                                     "opens it.")
+                          .arg(target),
+                      QStringLiteral("ERROR"), MessageIcon::Error);
+    }
+}
 
 // The vault's open and save dialogs. nullopt when cancelled.
 class FileDialogs {
@@ -85,6 +97,10 @@ struct Services {
 
 // The real services of this desktop.
 Services MakeDesktopServices();
+
+// The manual: help.html in the program's folder, beside the program file or in the share folder of the
+// installation (<prefix>/share/vantrel-kvf/), the first that exists; else the one in the program's folder.
+QString ManualPath(const QString& programFolder);
 
 // "The program's folder": where the program file lies when that folder is writable (a build or a
 // portable install), otherwise $XDG_DATA_HOME/vantrel-kvf/. Container folders and the manual live there.

@@ -34,7 +34,12 @@ public:
 class FakeShell : public Shell {
 public:
     QStringList opened;
-    void Open(const QString& target) override { opened << target; }
+    bool openResult = true;
+    bool Open(const QString& target) override
+    {
+        opened << target;
+        return openResult;
+    }
 };
 
 class FakeClipboard : public Clipboard {

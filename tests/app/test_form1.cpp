@@ -587,6 +587,47 @@ TEST_F(Form1Test, HelpAndStatusBarOpenTheirTargets)
     EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::None);
 }
 
+TEST_F(Form1Test, WhatCannotBeOpenedIsNamedInAMessage)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    m_shell->openResult = false;
+    List("ListView3")->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("http://a.example")}));
+    List("ListView3")->topLevelItem(0)->setSelected(true);
+    Trigger("ReadManual1");
+    Trigger("Goto1");
+    QTest::mouseClick(Child<QLabel>("StatusPanel0"), Qt::LeftButton);
+    const QString targets[] = {QDir(m_folder.path()).filePath(QStringLiteral("help.html")),
+                               QStringLiteral("http://a.example"), kvf::app::kMakerAddress};
+    ASSERT_EQ(m_messages->shown.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_messages->shown[i].text.startsWith(QStringLiteral("\"%1\" could not be opened").arg(targets[i])))
+            << m_messages->shown[i].text.toStdString();
+        EXPECT_EQ(m_messages->shown[i].icon, MessageIcon::Error);
+    }
+}
+
+TEST_F(Form1Test, ManualIsFoundBesideTheProgramOrInTheInstallationsShareFolder)
+{
+    const QString programFolder = m_folder.filePath(QStringLiteral("writable"));
+    const QString share =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vantrel-kvf/help.html"));
+    EXPECT_EQ(kvf::platform::ManualPath(programFolder), QDir(programFolder).filePath(QStringLiteral("help.html")))
+        << "none there: the program folder's is named";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(share).path()));
+    QFile installed(share);
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.close();
+    EXPECT_EQ(kvf::platform::ManualPath(programFolder), QDir::cleanPath(share));
+    QDir().mkpath(programFolder);
+    QFile beside(QDir(programFolder).filePath(QStringLiteral("help.html")));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_EQ(kvf::platform::ManualPath(programFolder), beside.fileName());
+    QFile::remove(share);
+    QDir().rmpath(QFileInfo(share).path()); // and the share folder made for the test, when empty
+}
+
 TEST_F(Form1Test, RecordCommandsAreWiredToTheirLists)
 {
     ASSERT_EQ(Start(), Form1::StartOutcome::Run);

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -233,6 +235,16 @@ TEST(QtShell, UrlsStayUrlsAndPathsBecomeFileUrls)
     for (const char* scheme : {"http", "https", "file", "mailto"}) {
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
     }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"help.html", "C# notes?/help.html", "docs/help.html"}) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
     const struct
     {
         QString target;
@@ -241,27 +253,52 @@ TEST(QtShell, UrlsStayUrlsAndPathsBecomeFileUrls)
         {QStringLiteral("http://www.vantrelhollow.example/"),
          QUrl(QStringLiteral("http://www.vantrelhollow.example/"))},
         {QStringLiteral("HTTPS://Example.org/a?b=c#d"), QUrl(QStringLiteral("https://example.org/a?b=c#d"))},
-        {QStringLiteral("/opt/kvf/help.html"), QUrl::fromLocalFile(QStringLiteral("/opt/kvf/help.html"))},
+        {dir.filePath(QStringLiteral("help.html")), QUrl::fromLocalFile(dir.filePath(QStringLiteral("help.html")))},
         // A '#' or '?' in a folder name is part of the path, not a fragment or a query.
-        {QStringLiteral("/home/ann/C# notes?/help.html"),
-         QUrl::fromLocalFile(QStringLiteral("/home/ann/C# notes?/help.html"))},
+        {dir.filePath(QStringLiteral("C# notes?/help.html")),
+         QUrl::fromLocalFile(dir.filePath(QStringLiteral("C# notes?/help.html")))},
         {QStringLiteral("docs/help.html"), QUrl::fromLocalFile(QDir::current().absoluteFilePath("docs/help.html"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         recorder.opened.clear();
-        kvf::platform::QtShell{}.Open(c.target);
+        EXPECT_TRUE(kvf::platform::QtShell{}.Open(c.target));
         ASSERT_EQ(recorder.opened.size(), 1);
         EXPECT_EQ(recorder.opened[0], c.expected);
         if (c.expected.isLocalFile()) {
             EXPECT_EQ(recorder.opened[0].toLocalFile(), QDir::current().absoluteFilePath(c.target));
         }
     }
-    recorder.opened.clear();
-    kvf::platform::QtShell{}.Open(QString());
-    EXPECT_TRUE(recorder.opened.isEmpty()) << "nothing to open";
+    // Nothing to open, or a file that is not there: reported, never handed on.
+    for (const QString& target : {QString(), dir.filePath(QStringLiteral("missing.html"))}) {
+        recorder.opened.clear();
+        EXPECT_FALSE(kvf::platform::QtShell{}.Open(target));
+        EXPECT_TRUE(recorder.opened.isEmpty());
+    }
+    QDir::setCurrent(previous);
     for (const char* scheme : {"http", "https", "file", "mailto"}) {
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+}
+
+// A desktop without an opener (no xdg-open, no browser): Open says so instead of pretending.
+TEST(QtShell, ReportsWhenNothingOpensTheTarget)
+{
+    QTemporaryDir emptyBin;
+    ASSERT_TRUE(emptyBin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", emptyBin.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    const QString page = emptyBin.filePath(QStringLiteral("help.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(kvf::platform::QtShell{}.Open(QStringLiteral("https://example.org/")));
+    EXPECT_FALSE(kvf::platform::QtShell{}.Open(page));
+    qputenv("PATH", path);
+    if (!browser.isNull()) {
+        qputenv("BROWSER", browser);
     }
 }
 

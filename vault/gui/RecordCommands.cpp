@@ -188,7 +188,7 @@ void RecordCommands::EditBookmark()
 void RecordCommands::VisitBookmark()
 {
     if (QTreeWidgetItem* row = SelectedRow(m_ctx.bookmarks)) {
-        m_ctx.shell->Open(row->text(0));
+        platform::OpenOrTell(*m_ctx.shell, *m_ctx.messages, row->text(0));
     }
 }
 
