@@ -254,9 +254,13 @@ Form1::StartOutcome Form1::FormCreate()
         StartupLoad = false;
         return StartOutcome::Run;
 
-    case StartMode::Ordinary:
+    case StartMode::Ordinary: {
         m_services.association->Write(QCoreApplication::applicationFilePath());
-        if (!m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait)) {
+        bool acquired = false;
+        if (!Guarded([&] { acquired = m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait); })) {
+            return StartOutcome::Quit; // a lock another user could hold: said so, and no second copy risked
+        }
+        if (!acquired) {
             m_services.messages->Show(QStringLiteral("KVF is already Running in Process"), QStringLiteral("ERROR"),
                                       platform::MessageIcon::Information);
             return StartOutcome::Quit;
@@ -266,7 +270,7 @@ Form1::StartOutcome Form1::FormCreate()
         PasswordDisplay = kPasswordsHidden;
         Run(&Form1::StartSteps);
         return StartOutcome::Run;
-
+    }
     case StartMode::OpenVault:
         break;
     }

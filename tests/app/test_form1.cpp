@@ -339,6 +339,17 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, "", 0, 0, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Form1Test, LockAnotherUserCouldHoldEndsTheStartWithItsMessage)
+{
+    Make();
+    m_lock->refusal = "The lock file \"/tmp/kvf-1000/KVFKVF.lock\" belongs to another user.";
+    EXPECT_EQ(m_form->FormCreate(), Form1::StartOutcome::Quit);
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_EQ(m_messages->shown[0].text, QString::fromStdString(m_lock->refusal));
+    EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(m_sleeper->sleeps.empty()) << "the start goes no further";
+}
+
 TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
 {
     m_lockFree = false;
