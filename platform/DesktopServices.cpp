@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSettings>
 #include <QUrl>
 
 #include <memory>
@@ -123,6 +124,15 @@ Answer QtMessageBoxes::Ask(const QString& text, const QString& caption, bool wit
         return Answer::No;
     default:
         return withCancel ? Answer::Cancel : Answer::No;
+    }
+}
+
+QtFileDialogs::QtFileDialogs()
+{
+    // The program reads and writes no settings of its own; user-scope settings (only the dialogs' history)
+    // go to a folder that can never be made, so they are neither read nor written.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -187,6 +188,36 @@ TEST_F(QtFileDialogsTest, SaveReturnsTheNameAsTypedWithoutAskingOrAddingAnExtens
         EXPECT_FALSE(m_askedToOverwrite);
         EXPECT_TRUE(m_defaultSuffix.isEmpty());
     }
+}
+
+// The program keeps nothing between runs: a Save and a Load leave nothing in the configuration folder.
+TEST(QtFileDialogsHistory, LeavesNothingUnderTheConfigFolder)
+{
+    QTemporaryDir config;
+    QTemporaryDir work;
+    ASSERT_TRUE(config.isValid() && work.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    kvf::platform::QtFileDialogs dialogs;
+    const QString vault = work.filePath(QStringLiteral("vault.KVF"));
+    const auto pick = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(vault);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+    EXPECT_EQ(answeringModal(pick, [&] { return dialogs.SaveFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
+    QFile file(vault);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(answeringModal(pick, [&] { return dialogs.OpenFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
+    QCoreApplication::processEvents();
+    QStringList left;
+    QDirIterator it(config.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        left << it.next();
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 TEST_F(QtFileDialogsTest, OpenReturnsTheChosenFileAndCancelReturnsNothing)
