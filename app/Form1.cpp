@@ -62,7 +62,7 @@ struct ListLayout
 
 } // namespace
 
-Form1::Form1(platform::Services services, Prompter* prompter, QStringList arguments, QString programFolder,
+Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringList arguments, QString programFolder,
              QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::Form1>()), m_services(std::move(services)), m_prompter(prompter),
       m_arguments(std::move(arguments)), m_programFolder(std::move(programFolder))
@@ -410,7 +410,7 @@ void Form1::StatusBar1Click()
 
 void Form1::ReadManual1Click()
 {
-    platform::OpenOrTell(*m_services.shell, *m_services.messages, platform::ManualPath(m_programFolder));
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, ManualPath(m_programFolder));
 }
 
 void Form1::About3Click()

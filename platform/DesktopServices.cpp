@@ -176,23 +176,6 @@ QString ProgramFolderFor(const QString& programDir, const QString& dataHome)
     return fallback + u'/';
 }
 
-QString ManualPath(const QString& programFolder)
-{
-    const QString name = QStringLiteral("help.html");
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString candidates[] = {
-        QDir(programFolder).filePath(name),
-        programDir.filePath(name),
-        programDir.filePath(QStringLiteral("../share/vantrel-kvf/") + name),
-    };
-    for (const QString& candidate : candidates) {
-        if (QFileInfo(candidate).isFile()) {
-            return QDir::cleanPath(candidate);
-        }
-    }
-    return candidates[0];
-}
-
 QString ProgramFolder()
 {
     return ProgramFolderFor(QCoreApplication::applicationDirPath(), DataHome());

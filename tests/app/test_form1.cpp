@@ -1,7 +1,14 @@
 #include "app/Form1.h"
 #include "app/NotePopup.h"
 #include "app/StartUp.h"
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeFileAssociation.h"
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeShell.h"
+#include "platform/fake/FakeSingleInstanceLock.h"
+#include "platform/fake/FakeSleeper.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
 #include <QAction>
@@ -114,7 +121,7 @@ protected:
 
     QTemporaryDir m_folder;
     bool m_lockFree = true;
-    kvf::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
     fake::FakeSingleInstanceLock* m_lock = nullptr;
     fake::FakeFileAssociation* m_association = nullptr;
     fake::FakeShell* m_shell = nullptr;
@@ -623,18 +630,18 @@ TEST_F(Form1Test, ManualIsFoundBesideTheProgramOrInTheInstallationsShareFolder)
     const QString programFolder = m_folder.filePath(QStringLiteral("writable"));
     const QString share =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vantrel-kvf/help.html"));
-    EXPECT_EQ(kvf::platform::ManualPath(programFolder), QDir(programFolder).filePath(QStringLiteral("help.html")))
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), QDir(programFolder).filePath(QStringLiteral("help.html")))
         << "none there: the program folder's is named";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(share).path()));
     QFile installed(share);
     ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
     installed.close();
-    EXPECT_EQ(kvf::platform::ManualPath(programFolder), QDir::cleanPath(share));
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), QDir::cleanPath(share));
     QDir().mkpath(programFolder);
     QFile beside(QDir(programFolder).filePath(QStringLiteral("help.html")));
     ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
     beside.close();
-    EXPECT_EQ(kvf::platform::ManualPath(programFolder), beside.fileName());
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), beside.fileName());
     QFile::remove(share);
     QDir().rmpath(QFileInfo(share).path()); // and the share folder made for the test, when empty
 }

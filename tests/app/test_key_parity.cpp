@@ -1,7 +1,7 @@
 // One rule for key length: every key kvf-cli takes, the program's key prompt takes too. A vault made by
 // one with a long key opens in the other.
 #include "app/PromptDialog.h"
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeMessageBoxes.h"
 #include "vault/gui/VaultCommands.h"
 
 #include <QApplication>

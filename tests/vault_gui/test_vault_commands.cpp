@@ -1,6 +1,8 @@
 #include "vault/gui/VaultCommands.h"
 
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
 #include <QApplication>
@@ -137,7 +139,7 @@ public:
 
     QTemporaryDir m_dir;
     QTreeWidget m_accounts, m_bookmarks, m_notes;
-    kvf::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeFileDialogs m_dialogs;
     kvf::platform::fake::FakeMessageBoxes m_messages;
     QStringList m_statuses;

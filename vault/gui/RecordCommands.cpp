@@ -45,7 +45,7 @@ void RemoveSelected(QTreeWidget* list)
 }
 
 // An Add question: the typed text, or nullopt when the user cancelled (which ends the Add).
-std::optional<QString> AskForAdd(Prompter& prompter, const QString& caption, const QString& prompt,
+std::optional<QString> AskForAdd(platform::Prompter& prompter, const QString& caption, const QString& prompt,
                                  const QString& initial = {})
 {
     QString value = initial;
