@@ -852,6 +852,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 false},
                       CloseCase{"RowRemoved", [](VaultCommandsTest& t) { delete t.m_bookmarks.topLevelItem(0); }, true},
                       CloseCase{"ListCleared", [](VaultCommandsTest& t) { t.m_accounts.clear(); }, true},
+                      CloseCase{"EmptyListCleared",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.SaveAs(QStringLiteral("v"), QStringLiteral("k"));
+                                    t.m_accounts.clear();
+                                },
+                                false},
                       CloseCase{"ChangedThenSaved",
                                 [](VaultCommandsTest& t) {
                                     t.m_accounts.clear();

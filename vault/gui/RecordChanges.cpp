@@ -14,7 +14,12 @@ RecordChanges::RecordChanges(std::initializer_list<QTreeWidget*> lists)
         connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
         connect(model, &QAbstractItemModel::rowsMoved, this, changed);
         connect(model, &QAbstractItemModel::dataChanged, this, changed);
-        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        // Clear list empties the list through a reset, even when it holds no rows.
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this, model] {
+            if (model->rowCount() > 0) {
+                m_changed = true;
+            }
+        });
     }
 }
 
