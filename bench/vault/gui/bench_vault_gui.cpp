@@ -85,7 +85,7 @@ double CliExportInProcess(const std::string& path)
     std::FILE* sink = std::fopen("/dev/null", "wb");
     const auto start = Clock::now();
     const auto parsed = kvf::vault::LoadVault(path, std::string_view(kKey));
-    std::string json = kvf::cli::RecordsToJson(parsed.records);
+    auto json = kvf::cli::RecordsToJson(parsed.records);
     json += '\n';
     std::fwrite(json.data(), 1, json.size(), sink);
     std::fflush(sink);

@@ -1,5 +1,7 @@
 // The Qt-backed services on the offscreen platform: message boxes, file dialogs and the shell's open verb.
-#include "platform/DesktopServices.h"
+#include "platform/qt/QtFileDialogs.h"
+#include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/QtShell.h"
 
 #include <QAbstractButton>
 #include <QApplication>

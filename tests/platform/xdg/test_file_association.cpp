@@ -1,5 +1,5 @@
 // The freedesktop files that register *.kvf, written into a temporary data home.
-#include "platform/DesktopServices.h"
+#include "platform/xdg/XdgFileAssociation.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +141,7 @@ TEST_F(FileAssociationTest, WritesMimePackageDesktopEntryAndIcon)
 TEST_F(FileAssociationTest, RewriteReplacesFilesWholeAndLeavesNoTemporaries)
 {
     m_association.Write(QStringLiteral("/old/kvf"));
-    const QString entryPath = m_association.desktopEntryPath();
+    const QString entryPath = m_association.DesktopEntryPath();
     // A second name for the old file: replacing by rename leaves it intact, rewriting in place would not.
     const QString oldLink = m_home.path() + QStringLiteral("/old.desktop");
     ASSERT_EQ(::link(QFile::encodeName(entryPath).constData(), QFile::encodeName(oldLink).constData()), 0);
@@ -176,8 +176,8 @@ TEST_F(FileAssociationTest, UnwritableFoldersAreIgnoredSilently)
         blocker.close();
         XdgFileAssociation association{home.path(), true};
         association.Write(QStringLiteral("/usr/bin/kvf"));
-        EXPECT_EQ(QFileInfo::exists(association.desktopEntryPath()), c.entryWritten);
-        EXPECT_EQ(QFileInfo::exists(association.mimePackagePath()), c.mimeWritten);
+        EXPECT_EQ(QFileInfo::exists(association.DesktopEntryPath()), c.entryWritten);
+        EXPECT_EQ(QFileInfo::exists(association.MimePackagePath()), c.mimeWritten);
     }
     QTemporaryDir parent;
     QFile file(parent.path() + QStringLiteral("/not-a-folder"));

@@ -1,4 +1,4 @@
-#include "platform/DesktopServices.h"
+#include "platform/posix/FlockSingleInstanceLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +18,7 @@ namespace kvf::platform {
 namespace {
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
-QString runtimeFolder()
+QString RuntimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
@@ -35,7 +35,7 @@ QString PrivateLockFolder()
 
 QString LockFilePath(const QString& name)
 {
-    const QString runtime = runtimeFolder();
+    const QString runtime = RuntimeFolder();
     const QString folder = runtime.isEmpty() ? PrivateLockFolder() : runtime;
     return folder + u'/' + name + QStringLiteral(".lock");
 }
@@ -69,7 +69,7 @@ FlockSingleInstanceLock::~FlockSingleInstanceLock()
     }
 }
 
-QString FlockSingleInstanceLock::pathFor(const QString& name) const
+QString FlockSingleInstanceLock::PathFor(const QString& name) const
 {
     if (m_folder.isEmpty()) {
         return LockFilePath(name);
@@ -82,10 +82,10 @@ bool FlockSingleInstanceLock::Acquire(const QString& name, std::chrono::millisec
     if (m_fd >= 0) {
         return true;
     }
-    if (m_folder.isEmpty() && runtimeFolder().isEmpty()) {
+    if (m_folder.isEmpty() && RuntimeFolder().isEmpty()) {
         EnsurePrivateFolder(PrivateLockFolder());
     }
-    const QString lockPath = pathFor(name);
+    const QString lockPath = PathFor(name);
     const QByteArray path = QFile::encodeName(lockPath);
     // O_NOFOLLOW: nobody may point the lock at another file of ours.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

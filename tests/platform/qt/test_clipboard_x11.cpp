@@ -1,5 +1,5 @@
 // The clipboard service on a real X server, read and written by another X client (xclip).
-#include "platform/DesktopServices.h"
+#include "platform/qt/QtClipboard.h"
 
 #include <QApplication>
 #include <QFile>

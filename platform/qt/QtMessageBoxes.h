@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+
+namespace kvf::platform {
+
+// QMessageBox with an OK button, or Yes / No (/ Cancel) for a question; the text is always plain text.
+class QtMessageBoxes final : public MessageBoxes
+{
+public:
+    void Show(const QString& text, const QString& caption, MessageIcon icon) override;
+    // Yes is the default button.
+    Answer Ask(const QString& text, const QString& caption, bool withCancel) override;
+};
+
+} // namespace kvf::platform
