@@ -46,6 +46,15 @@ public:
     std::optional<QString> SaveFile(const QString&) override { return path; }
 };
 
+class QuietHost : public kvf::vault::CommandHost
+{
+public:
+    void SetStatus(const QString&) override {}
+    void ShowPopup(const QString&, const QString&) override {}
+    void ShowDueNotes() override {}
+    QString KeyboardEntryText() const override { return {}; }
+};
+
 // Answers every key prompt that shows while it lives: pastes the key, then presses OK.
 class KeyTyper
 {
@@ -103,16 +112,16 @@ TEST(KeyParity, KeysOfAnyLengthWorkInKvfCliAndInTheKeyPrompt)
         kvf::app::DialogPrompter prompter;
         OneFile dialogs;
         kvf::platform::fake::FakeMessageBoxes messages;
-        QStringList statuses;
-        VaultCommands commands({&accounts, &bookmarks, &notes, &prompter, &dialogs, &messages,
-                                [&](const QString& text) { statuses << text; }, [] {}, [] { return QString(); }});
-        QString vaultKey;
+        kvf::vault::RecordLists lists(&accounts, &bookmarks, &notes);
+        kvf::vault::SharedState state;
+        QuietHost host;
+        VaultCommands commands(lists, state, host, prompter, dialogs, messages);
 
         // Made by kvf-cli, opened in the program.
         dialogs.path = fromCli;
         {
             KeyTyper typer(key);
-            EXPECT_EQ(commands.Load(false, vaultKey), VaultCommands::LoadOutcome::Loaded);
+            EXPECT_EQ(commands.Load(), VaultCommands::LoadOutcome::Loaded);
             EXPECT_EQ(typer.prompts, 1);
         }
         ASSERT_EQ(accounts.topLevelItemCount(), 1);
@@ -123,7 +132,7 @@ TEST(KeyParity, KeysOfAnyLengthWorkInKvfCliAndInTheKeyPrompt)
         dialogs.path = fromProgram;
         {
             KeyTyper typer(key);
-            commands.Save(false, vaultKey);
+            commands.Save();
             EXPECT_EQ(typer.prompts, 2); // the key and its confirmation
         }
         EXPECT_TRUE(messages.shown.empty());

@@ -44,6 +44,24 @@ public:
     }
 };
 
+// No status line, reminders or virtual keyboard in the benchmark window.
+class SilentHost : public kvf::vault::CommandHost
+{
+public:
+    void SetStatus(const QString&) override {}
+    void ShowPopup(const QString&, const QString&) override {}
+    void ShowDueNotes() override {}
+    QString KeyboardEntryText() const override { return {}; }
+};
+
+// A Load shows no message and asks nothing.
+class NoMessages : public kvf::platform::MessageBoxes
+{
+public:
+    void Show(const QString&, const QString&, kvf::platform::MessageIcon) override {}
+    kvf::platform::Answer Ask(const QString&, const QString&, bool) override { return kvf::platform::Answer::No; }
+};
+
 class FixedDialogs : public kvf::platform::FileDialogs
 {
 public:
@@ -151,9 +169,11 @@ int main(int argc, char** argv)
     prompter.key = QString::fromLatin1(kKey);
     FixedDialogs dialogs;
     dialogs.path = QString::fromStdString(path);
-    kvf::vault::VaultCommands commands({accounts, bookmarks, notes, &prompter, &dialogs,
-                                        nullptr /* Load asks no questions */, [](const QString&) {}, [] {},
-                                        [] { return QString(); }});
+    kvf::vault::RecordLists lists(accounts, bookmarks, notes);
+    kvf::vault::SharedState state;
+    SilentHost host;
+    NoMessages messages;
+    kvf::vault::VaultCommands commands(lists, state, host, prompter, dialogs, messages);
 
     std::vector<double> fromOk, wholeCommand, reload, cliInProcess, cliBinary;
     for (int run = 0; run < kRuns; ++run) {
@@ -161,9 +181,8 @@ int main(int argc, char** argv)
             list->clear();
         }
         QApplication::processEvents();
-        QString vaultKey;
         const auto start = Clock::now();
-        const auto outcome = commands.Load(false, vaultKey);
+        const auto outcome = commands.Load();
         QApplication::processEvents(); // the filled lists laid out and painted
         const auto end = Clock::now();
         if (outcome != kvf::vault::VaultCommands::LoadOutcome::Loaded || accounts->topLevelItemCount() != kAccounts) {
@@ -175,7 +194,7 @@ int main(int argc, char** argv)
 
         // A second load over full lists also pays for removing the old rows.
         const auto again = Clock::now();
-        commands.Load(false, vaultKey);
+        commands.Load();
         QApplication::processEvents();
         reload.push_back(Ms(Clock::now() - again));
 

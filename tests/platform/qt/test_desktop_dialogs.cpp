@@ -31,7 +31,7 @@ namespace {
 // Runs `call`, which blocks in a modal dialog, and answers that dialog with `answer`. The answer is repeated on
 // every tick until the dialog is gone, as a busy machine may not take it the first time; after 10 s the dialog
 // is rejected, so that a dialog the answer cannot close fails the test instead of hanging it.
-template <typename Call> auto answeringModal(const std::function<void(QWidget*)>& answer, Call call)
+template <typename Call> auto AnsweringModal(const std::function<void(QWidget*)>& answer, Call call)
 {
     QTimer timer;
     QElapsedTimer clock;
@@ -91,7 +91,7 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
             EXPECT_EQ(box->textFormat(), Qt::PlainText); // a file name like <b>x</b>.KVF shows as typed
             box->button(QMessageBox::Ok)->click();
         };
-        answeringModal(answer, [&] {
+        AnsweringModal(answer, [&] {
             kvf::platform::QtMessageBoxes{}.Show(QStringLiteral("KVF is already Running in Process"),
                                                  QStringLiteral("ERROR"), c.icon);
             return 0;
@@ -132,7 +132,7 @@ TEST(QtMessageBoxes, AskOffersYesNoAndCancelWhenAskedAndReturnsTheButtonPressed)
                 box->button(c.pressed)->click();
             }
         };
-        const Answer got = answeringModal(answer, [&] {
+        const Answer got = AnsweringModal(answer, [&] {
             return kvf::platform::QtMessageBoxes{}.Ask(QStringLiteral("Save <b>changes</b>?"),
                                                        QStringLiteral("Caption"), c.withCancel);
         });
@@ -169,7 +169,7 @@ protected:
             // fire again until the tick returns.
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         };
-        return answeringModal(answer, call);
+        return AnsweringModal(answer, call);
     }
 
     QTemporaryDir m_dir;
@@ -207,11 +207,11 @@ TEST(QtFileDialogsHistory, LeavesNothingUnderTheConfigFolder)
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(vault);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     };
-    EXPECT_EQ(answeringModal(pick, [&] { return dialogs.SaveFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
+    EXPECT_EQ(AnsweringModal(pick, [&] { return dialogs.SaveFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
     QFile file(vault);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_EQ(answeringModal(pick, [&] { return dialogs.OpenFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
+    EXPECT_EQ(AnsweringModal(pick, [&] { return dialogs.OpenFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
     QCoreApplication::processEvents();
     QStringList left;
     QDirIterator it(config.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
