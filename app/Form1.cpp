@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/NotePopup.h"
+#include "tools/gui/FileCommands.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/VaultCommands.h"
@@ -94,6 +95,15 @@ Form1::Form1(platform::Services services, Prompter* prompter, QStringList argume
         .showPopup = [this](const QString& title, const QString& text) { ShowPopup(title, text); },
     });
 
+    m_fileCommands = std::make_unique<tools::FileCommands>(tools::FileCommands::Context{
+        .files = ui->ListView2,
+        .prompter = m_prompter,
+        .shell = m_services.shell.get(),
+        .programFolder = m_programFolder,
+        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
+    });
+    SetUpDropTarget();
+
     BindHandlers();
 
     // The menu bar sits above the client area, as on the desktop the layout was drawn for.
@@ -101,7 +111,23 @@ Form1::Form1(platform::Services services, Prompter* prompter, QStringList argume
     move(361, 140);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    FormDestroy();
+}
+
+void Form1::SetUpDropTarget()
+{
+    DropFileTarget1 = new components::TDropFileTarget(this);
+    DropFileTarget1->setObjectName(QStringLiteral("DropFileTarget1"));
+    DropFileTarget1->Dragtypes = components::dtCopy;
+    DropFileTarget1->GetDataOnEnter = false;
+    DropFileTarget1->SetShowImage(true);
+    DropFileTarget1->OnDrop = [this](components::TDropTarget& sender, components::TShiftState shift, QPoint point,
+                                     std::uint32_t& effect) {
+        Guarded([&] { DropFileTarget1Drop(sender, shift, point, effect); });
+    };
+}
 
 void Form1::SetUpLists()
 {
@@ -292,6 +318,7 @@ void Form1::StartSteps()
     SessionInterval = 30;
     SendInterval = 5;
     m_services.sleeper->Sleep(kStartPause);
+    DropFileTarget1->RegisterTarget(ui->ListView2);
     CreateFolders();
 }
 
@@ -343,6 +370,15 @@ void Form1::FormClose()
 {
     // Overwrite whatever credential may still be on the clipboard.
     m_services.clipboard->SetText(QStringLiteral(" "), false);
+}
+
+void Form1::FormDestroy()
+{
+    try {
+        DropFileTarget1->RevokeTarget();
+    } catch (const std::exception&) {
+        // Nobody is left to tell: the window is going.
+    }
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -487,9 +523,25 @@ void Form1::Edit4Click()
     m_recordCommands->EditNote();
 }
 
-void Form1::Encrypt1Click() {}
-void Form1::Decrypt1Click() {}
-void Form1::Remove1Click() {}
+void Form1::Encrypt1Click()
+{
+    m_fileCommands->Encrypt();
+}
+
+void Form1::Decrypt1Click()
+{
+    m_fileCommands->Decrypt();
+}
+
+void Form1::Remove1Click()
+{
+    m_fileCommands->Remove();
+}
+
+void Form1::DropFileTarget1Drop(components::TDropTarget&, components::TShiftState, QPoint, std::uint32_t&)
+{
+    m_fileCommands->Drop(DropFileTarget1->DroppedFiles);
+}
 
 void Form1::Timer1Timer() {}
 void Form1::Timer2Timer() {}

@@ -1,0 +1,84 @@
+#pragma once
+// The Files tab: files dropped on its list, and its context-menu commands Encrypt, Decrypt and Remove.
+// Encrypt and Decrypt run the container's file operation on a worker thread, one at a time, with its
+// progress in the status line; the window stays responsive however large the file is.
+
+#include "platform/Platform.h"
+#include "platform/Prompter.h"
+#include "tools/FileContainer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+class QTimer;
+class QTreeWidget;
+
+namespace kvf::tools {
+
+// A key text the container cannot use; nothing was written.
+class ContainerKeyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FileCommands : public QObject
+{
+    Q_OBJECT
+public:
+    struct Context
+    {
+        QTreeWidget* files = nullptr; // ListView2: one full path per row
+        Prompter* prompter = nullptr;
+        platform::Shell* shell = nullptr;
+        QString programFolder;                         // holds Container/Encrypted and Container/Decrypted
+        std::function<void(const QString&)> setStatus; // status panel 0
+    };
+
+    explicit FileCommands(Context context, QObject* parent = nullptr);
+    // A running operation is abandoned; it leaves no file behind.
+    ~FileCommands() override;
+    FileCommands(const FileCommands&) = delete;
+    FileCommands& operator=(const FileCommands&) = delete;
+
+    // One row per name, in order; nothing is checked.
+    void Drop(const QStringList& droppedFiles);
+    // Encrypt, Decrypt and Remove first wait for a running operation to end. Encrypt and Decrypt throw
+    // ContainerKeyError for a key that holds a character outside Windows-1252.
+    void Encrypt();
+    void Decrypt();
+    void Remove();
+
+    bool Busy() const { return m_busy; }
+    QString FolderOf(ContainerDirection direction) const;
+
+    static QString KeyRefusal(char32_t character);
+
+signals:
+    // An operation ended and its status text is shown.
+    void OperationEnded();
+
+private:
+    void Transform(ContainerDirection direction);
+    // False when the wait was cut short because the application is quitting.
+    bool WaitUntilIdle();
+    void ShowProgress();
+    void Finish(bool succeeded);
+
+    Context m_ctx;
+    bool m_busy = false;
+    ContainerDirection m_direction = ContainerDirection::Encrypt;
+    std::atomic<std::uint64_t> m_done{0};
+    std::atomic<std::uint64_t> m_total{0};
+    QTimer* m_progressTimer = nullptr;
+    std::jthread m_worker;
+};
+
+} // namespace kvf::tools
