@@ -1,7 +1,7 @@
 #include "tools/gui/FileCommands.h"
 
+#include "core/Secure.h"
 #include "vault/Cp1252.h"
-#include "vault/Wipe.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -60,20 +60,18 @@ std::filesystem::path ToPath(const QString& path)
 
 // The key as Windows-1252 bytes, the form the container's key is hashed in, on the heap so that handing
 // it to the worker moves no copy of it.
-std::unique_ptr<std::string> KeyBytes(QString& text)
+std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 {
     QByteArray utf8 = text.toUtf8();
     text.fill(QChar(u'\0'));
+    auto key = std::make_unique<core::SecureString>();
     char32_t bad = 0;
-    auto converted =
-        vault::Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &bad);
-    vault::WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    const bool converted =
+        vault::Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), *key, &bad);
+    core::WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
     if (!converted) {
         throw ContainerKeyError(FileCommands::KeyRefusal(bad).toStdString());
     }
-    auto key = std::make_unique<std::string>(converted->size(), '\0');
-    key->assign(*converted);
-    vault::WipeString(*converted);
     return key;
 }
 
@@ -163,7 +161,7 @@ void FileCommands::Transform(ContainerDirection direction)
     if (!m_ctx.prompter->PromptForText(kKeyCaption, kKeyPrompt, keyText, false)) {
         return;
     }
-    std::unique_ptr<std::string> key = KeyBytes(keyText);
+    std::unique_ptr<core::SecureString> key = KeyBytes(keyText);
     // The row may go while the operation runs; its text is what counts.
     const QString source = row->text(0);
     const QString destination = QDir(FolderOf(direction)).filePath(QFileInfo(source).fileName());
@@ -175,10 +173,10 @@ void FileCommands::Transform(ContainerDirection direction)
     ShowProgress();
     m_progressTimer->start();
     m_worker = std::jthread([this, direction, source = ToPath(source), destination = ToPath(destination),
-                             key = std::move(key)](std::stop_token stop) {
+                             key = std::move(key)](std::stop_token stop) mutable {
         bool succeeded = false;
         try {
-            TransformFile(direction, source, destination, *key, [&](std::uint64_t done, std::uint64_t total) {
+            TransformFile(direction, source, destination, key->View(), [&](std::uint64_t done, std::uint64_t total) {
                 m_done = done;
                 m_total = total;
                 if (stop.stop_requested()) {
@@ -189,7 +187,7 @@ void FileCommands::Transform(ContainerDirection direction)
         } catch (...) {
             // Every failure has the one status text; the operation left nothing behind.
         }
-        vault::WipeString(*key);
+        key.reset(); // wiped as it goes
         QMetaObject::invokeMethod(
             this, [this, succeeded] { Finish(succeeded); }, Qt::QueuedConnection);
     });

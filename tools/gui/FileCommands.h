@@ -3,8 +3,8 @@
 // Encrypt and Decrypt run the container's file operation on a worker thread, one at a time, with its
 // progress in the status line; the window stays responsive however large the file is.
 
-#include "platform/Platform.h"
 #include "platform/Prompter.h"
+#include "platform/Shell.h"
 #include "tools/FileContainer.h"
 
 #include <QObject>
@@ -36,7 +36,7 @@ public:
     struct Context
     {
         QTreeWidget* files = nullptr; // ListView2: one full path per row
-        Prompter* prompter = nullptr;
+        platform::Prompter* prompter = nullptr;
         platform::Shell* shell = nullptr;
         QString programFolder;                         // holds Container/Encrypted and Container/Decrypted
         std::function<void(const QString&)> setStatus; // status panel 0

@@ -1,4 +1,5 @@
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeShell.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "tests/vault/TempDir.h"
 #include "tools/FileContainer.h"
 #include "tools/gui/FileCommands.h"
@@ -88,7 +89,7 @@ protected:
     TempDir m_program;
     TempDir m_files;
     QTreeWidget m_list;
-    kvf::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeShell m_shell;
     QStringList m_status;
     std::unique_ptr<FileCommands> m_commands;
@@ -266,7 +267,7 @@ fs::path SparseFile(const fs::path& path, std::uintmax_t size)
 
 TEST_F(FileCommandsTest, RunsOffTheWindowsThreadOneOperationAtATime)
 {
-    struct WatchingPrompter : kvf::Prompter
+    struct WatchingPrompter : kvf::platform::Prompter
     {
         std::function<void()> onAsk;
         bool PromptForText(const QString&, const QString&, QString& value, bool) override
