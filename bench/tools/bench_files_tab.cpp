@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <spawn.h>
@@ -67,10 +69,13 @@ long StatusKb(const char* field)
     return -1;
 }
 
-// Makes the peak (VmHWM) start again from the current resident size.
-void ResetPeak()
+// Makes the peak (VmHWM) start again from the current resident size; false where the kernel refuses.
+bool ResetPeak()
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
 }
 
 void WriteSource(const fs::path& path, std::uint64_t mib)
@@ -151,15 +156,26 @@ TabRun RunFilesTab(const fs::path& source, const fs::path& programFolder)
 
     QEventLoop loop;
     QObject::connect(&commands, &kvf::tools::FileCommands::OperationEnded, &loop, &QEventLoop::quit);
-    ResetPeak();
+    const bool peakReset = ResetPeak();
     const long before = StatusKb("VmRSS");
+    // The resident size sampled too, in case the kernel kept the old peak.
+    std::atomic<bool> running{true};
+    std::atomic<long> sampled{before};
+    std::thread sampler([&] {
+        while (running) {
+            sampled = std::max(sampled.load(), StatusKb("VmRSS"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
     const auto start = Clock::now();
     commands.Encrypt();
     if (commands.Busy()) {
         loop.exec();
     }
     const double seconds = Seconds(Clock::now() - start).count();
-    const long peak = StatusKb("VmHWM");
+    running = false;
+    sampler.join();
+    const long peak = peakReset ? std::max(StatusKb("VmHWM"), sampled.load()) : sampled.load();
     if (status != QStringLiteral("File Encrypted")) {
         std::fprintf(stderr, "the Files tab's Encrypt ended with \"%s\"\n", qPrintable(status));
         std::exit(1);
@@ -204,8 +220,16 @@ int main(int argc, char** argv)
     double tabTotal = 0;
     long worstGrowth = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const double cli = RunCli(source, cliOutput);
-        const TabRun tab = RunFilesTab(source, folder);
+        // Alternate which goes first, so neither always finds the other's writes still settling.
+        double cli = 0;
+        TabRun tab{};
+        if (round % 2 == 1) {
+            cli = RunCli(source, cliOutput);
+            tab = RunFilesTab(source, folder);
+        } else {
+            tab = RunFilesTab(source, folder);
+            cli = RunCli(source, cliOutput);
+        }
         cliTotal += cli;
         tabTotal += tab.seconds;
         worstGrowth = std::max(worstGrowth, tab.peakGrowthKb);
