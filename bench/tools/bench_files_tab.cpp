@@ -55,6 +55,16 @@ public:
     void Open(const QString&) override {}
 };
 
+class StatusHost final : public kvf::vault::CommandHost
+{
+public:
+    QString status;
+    void SetStatus(const QString& text) override { status = text; }
+    void ShowPopup(const QString&, const QString&) override {}
+    void ShowDueNotes() override {}
+    QString KeyboardEntryText() const override { return {}; }
+};
+
 // kB value of a line of /proc/self/status.
 long StatusKb(const char* field)
 {
@@ -143,14 +153,9 @@ TabRun RunFilesTab(const fs::path& source, const fs::path& programFolder)
     QTreeWidget list;
     FixedPrompter prompter;
     NoShell shell;
-    QString status;
-    kvf::tools::FileCommands commands(kvf::tools::FileCommands::Context{
-        .files = &list,
-        .prompter = &prompter,
-        .shell = &shell,
-        .programFolder = QString::fromStdString(programFolder.string()),
-        .setStatus = [&status](const QString& text) { status = text; },
-    });
+    kvf::vault::RecordLists lists(nullptr, nullptr, nullptr, &list);
+    StatusHost host;
+    kvf::tools::FileCommands commands(lists, host, prompter, shell, QString::fromStdString(programFolder.string()));
     commands.Drop({QString::fromStdString(source.string())});
     list.setCurrentItem(list.topLevelItem(0));
 
@@ -176,8 +181,8 @@ TabRun RunFilesTab(const fs::path& source, const fs::path& programFolder)
     running = false;
     sampler.join();
     const long peak = peakReset ? std::max(StatusKb("VmHWM"), sampled.load()) : sampled.load();
-    if (status != QStringLiteral("File Encrypted")) {
-        std::fprintf(stderr, "the Files tab's Encrypt ended with \"%s\"\n", qPrintable(status));
+    if (host.status != QStringLiteral("File Encrypted")) {
+        std::fprintf(stderr, "the Files tab's Encrypt ended with \"%s\"\n", qPrintable(host.status));
         std::exit(1);
     }
     return {seconds, peak - before};

@@ -77,7 +77,10 @@ std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 
 } // namespace
 
-FileCommands::FileCommands(Context context, QObject* parent) : QObject(parent), m_ctx(std::move(context))
+FileCommands::FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
+                           platform::Shell& shell, QString programFolder, QObject* parent)
+    : QObject(parent), m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell),
+      m_programFolder(std::move(programFolder))
 {
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100ms);
@@ -102,13 +105,13 @@ QString FileCommands::KeyRefusal(char32_t character)
 
 QString FileCommands::FolderOf(ContainerDirection direction) const
 {
-    return QDir(m_ctx.programFolder).filePath(TextsOf(direction).folder);
+    return QDir(m_programFolder).filePath(TextsOf(direction).folder);
 }
 
 void FileCommands::Drop(const QStringList& droppedFiles)
 {
     for (const QString& name : droppedFiles) {
-        m_ctx.files->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+        m_lists.Files()->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
     }
 }
 
@@ -127,7 +130,7 @@ void FileCommands::Remove()
     if (!WaitUntilIdle()) {
         return;
     }
-    delete SelectedRow(m_ctx.files);
+    delete SelectedRow(m_lists.Files());
 }
 
 bool FileCommands::WaitUntilIdle()
@@ -153,12 +156,12 @@ void FileCommands::Transform(ContainerDirection direction)
     if (!WaitUntilIdle()) {
         return;
     }
-    const QTreeWidgetItem* row = SelectedRow(m_ctx.files);
+    const QTreeWidgetItem* row = SelectedRow(m_lists.Files());
     if (!row) {
         return;
     }
     QString keyText;
-    if (!m_ctx.prompter->PromptForText(kKeyCaption, kKeyPrompt, keyText, false)) {
+    if (!m_prompter.PromptForText(kKeyCaption, kKeyPrompt, keyText, false)) {
         return;
     }
     std::unique_ptr<core::SecureString> key = KeyBytes(keyText);
@@ -197,7 +200,7 @@ void FileCommands::ShowProgress()
 {
     const std::uint64_t total = m_total;
     const std::uint64_t percent = total == 0 ? 0 : m_done * 100 / total;
-    m_ctx.setStatus(QStringLiteral("%1 %2%").arg(TextsOf(m_direction).working).arg(percent));
+    m_host.SetStatus(QStringLiteral("%1 %2%").arg(TextsOf(m_direction).working).arg(percent));
 }
 
 void FileCommands::Finish(bool succeeded)
@@ -208,9 +211,9 @@ void FileCommands::Finish(bool succeeded)
     m_progressTimer->stop();
     m_busy = false;
     const DirectionTexts texts = TextsOf(m_direction);
-    m_ctx.setStatus(succeeded ? texts.done : texts.failed);
+    m_host.SetStatus(succeeded ? texts.done : texts.failed);
     if (succeeded) {
-        m_ctx.shell->Open(FolderOf(m_direction));
+        m_shell.Open(FolderOf(m_direction));
     }
     emit OperationEnded();
 }

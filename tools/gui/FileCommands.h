@@ -6,6 +6,8 @@
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "tools/FileContainer.h"
+#include "vault/gui/CommandHost.h"
+#include "vault/gui/RecordLists.h"
 
 #include <QObject>
 #include <QString>
@@ -13,12 +15,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 
 class QTimer;
-class QTreeWidget;
 
 namespace kvf::tools {
 
@@ -33,16 +33,10 @@ class FileCommands : public QObject
 {
     Q_OBJECT
 public:
-    struct Context
-    {
-        QTreeWidget* files = nullptr; // ListView2: one full path per row
-        platform::Prompter* prompter = nullptr;
-        platform::Shell* shell = nullptr;
-        QString programFolder;                         // holds Container/Encrypted and Container/Decrypted
-        std::function<void(const QString&)> setStatus; // status panel 0
-    };
-
-    explicit FileCommands(Context context, QObject* parent = nullptr);
+    // The rows are those of lists.Files() (ListView2), one full path each; programFolder holds
+    // Container/Encrypted and Container/Decrypted.
+    FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
+                 platform::Shell& shell, QString programFolder, QObject* parent = nullptr);
     // A running operation is abandoned; it leaves no file behind.
     ~FileCommands() override;
     FileCommands(const FileCommands&) = delete;
@@ -72,7 +66,11 @@ private:
     void ShowProgress();
     void Finish(bool succeeded);
 
-    Context m_ctx;
+    vault::RecordLists& m_lists;
+    vault::CommandHost& m_host;
+    platform::Prompter& m_prompter;
+    platform::Shell& m_shell;
+    QString m_programFolder;
     bool m_busy = false;
     ContainerDirection m_direction = ContainerDirection::Encrypt;
     std::atomic<std::uint64_t> m_done{0};

@@ -34,7 +34,7 @@ QString Q(const fs::path& path)
 }
 
 // The Files tab's commands over a list, in a program folder of their own with its container folders.
-class FileCommandsTest : public ::testing::Test
+class FileCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
 {
 protected:
     void SetUp() override
@@ -43,13 +43,7 @@ protected:
         fs::create_directories(m_program / "Container" / "Decrypted");
         fs::create_directories(m_files / "a");
         fs::create_directories(m_files / "b");
-        m_commands = std::make_unique<FileCommands>(FileCommands::Context{
-            .files = &m_list,
-            .prompter = &m_prompter,
-            .shell = &m_shell,
-            .programFolder = Q(m_program.Path()),
-            .setStatus = [this](const QString& text) { m_status << text; },
-        });
+        m_commands = std::make_unique<FileCommands>(m_lists, *this, m_prompter, m_shell, Q(m_program.Path()));
     }
 
     fs::path Encrypted(const std::string& name) const { return m_program / "Container" / "Encrypted" / name; }
@@ -84,11 +78,17 @@ protected:
         EXPECT_FALSE(m_commands->Busy());
     }
 
+    void SetStatus(const QString& text) override { m_status << text; }
+    void ShowPopup(const QString&, const QString&) override {}
+    void ShowDueNotes() override {}
+    QString KeyboardEntryText() const override { return {}; }
+
     QString LastStatus() const { return m_status.isEmpty() ? QString() : m_status.back(); }
 
     TempDir m_program;
     TempDir m_files;
     QTreeWidget m_list;
+    kvf::vault::RecordLists m_lists{nullptr, nullptr, nullptr, &m_list};
     kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeShell m_shell;
     QStringList m_status;
@@ -277,13 +277,7 @@ TEST_F(FileCommandsTest, RunsOffTheWindowsThreadOneOperationAtATime)
             return true;
         }
     } prompter;
-    FileCommands commands(FileCommands::Context{
-        .files = &m_list,
-        .prompter = &prompter,
-        .shell = &m_shell,
-        .programFolder = Q(m_program.Path()),
-        .setStatus = [this](const QString& text) { m_status << text; },
-    });
+    FileCommands commands(m_lists, *this, prompter, m_shell, Q(m_program.Path()));
     std::vector<std::pair<bool, QString>> asks; // busy and status when the key was asked
     prompter.onAsk = [&] { asks.emplace_back(commands.Busy(), LastStatus()); };
     commands.Drop({Q(SparseFile(m_files / "a" / "big", 16u << 20)), Q(DataFile("container.encrypted"))});
