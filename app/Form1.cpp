@@ -76,8 +76,9 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     SetUpTimers();
 
     m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
-    m_vaultCommands = std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this),
-                                                             *m_prompter, *m_services.fileDialogs);
+    m_vaultCommands =
+        std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this), *m_prompter,
+                                               *m_services.fileDialogs, *m_services.messages);
     m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
 
@@ -260,9 +261,13 @@ Form1::StartOutcome Form1::FormCreate()
         StartupLoad = false;
         return StartOutcome::Run;
 
-    case StartMode::Ordinary:
+    case StartMode::Ordinary: {
         m_services.association->Write(QCoreApplication::applicationFilePath());
-        if (!m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait)) {
+        bool acquired = false;
+        if (!Guarded([&] { acquired = m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait); })) {
+            return StartOutcome::Quit; // a lock another user could hold: said so, and no second copy risked
+        }
+        if (!acquired) {
             m_services.messages->Show(QStringLiteral("KVF is already Running in Process"), QStringLiteral("ERROR"),
                                       platform::MessageIcon::Information);
             return StartOutcome::Quit;
@@ -272,7 +277,7 @@ Form1::StartOutcome Form1::FormCreate()
         PasswordDisplay = kPasswordsHidden;
         Run(&Form1::StartSteps);
         return StartOutcome::Run;
-
+    }
     case StartMode::OpenVault:
         break;
     }
@@ -352,6 +357,12 @@ QString Form1::KeyboardEntryText() const
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    bool mayClose = false;
+    Guarded([&] { mayClose = m_vaultCommands->MayClose(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -420,12 +431,12 @@ void Form1::Clearlist1Click()
 
 void Form1::StatusBar1Click()
 {
-    m_services.shell->Open(kMakerAddress);
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, kMakerAddress);
 }
 
 void Form1::ReadManual1Click()
 {
-    m_services.shell->Open(QDir(m_programFolder).filePath(QStringLiteral("help.html")));
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, ManualPath(m_programFolder));
 }
 
 void Form1::About3Click()

@@ -52,7 +52,7 @@ public:
 class NoShell final : public kvf::platform::Shell
 {
 public:
-    void Open(const QString&) override {}
+    bool Open(const QString&) override { return true; }
 };
 
 class StatusHost final : public kvf::vault::CommandHost
