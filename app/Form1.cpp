@@ -144,7 +144,9 @@ void Form1::SetUpLists()
         {ui->ListView4, ui->PopupMenu5},
         {ui->ListView2, ui->PopupMenu3},
     };
-    for (const auto& [list, menu] : menus) {
+    for (const auto& [listOfMenu, popupMenu] : menus) {
+        QTreeWidget* list = listOfMenu; // a lambda captures variables, not structured bindings (clang-tidy 14)
+        QMenu* menu = popupMenu;
         connect(list, &QWidget::customContextMenuRequested, menu,
                 [list, menu](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
     }
