@@ -109,7 +109,7 @@ protected:
 
     QString SaveVault(const kvf::vault::Records& records, const char* key)
     {
-        const QString path = m_folder.filePath(QStringLiteral("start.KVF"));
+        QString path = m_folder.filePath(QStringLiteral("start.KVF"));
         kvf::vault::SaveVault(QFile::encodeName(path).toStdString(), records, key);
         return path;
     }
@@ -430,7 +430,7 @@ TEST_P(UnreadableStartTest, ShowsTheErrorAndOpens)
     EXPECT_TRUE(m_prompter.asked.empty());
 
     // File > Load now goes through the dialog.
-    m_dialogs->openAnswers.push_back(std::nullopt);
+    m_dialogs->openAnswers.emplace_back(std::nullopt);
     Trigger("Load1");
     EXPECT_EQ(m_dialogs->filters.size(), 1);
 }
@@ -745,7 +745,7 @@ TEST_F(Form1Test, HandlerErrorIsShownAndTheProgramRunsOn)
 {
     ASSERT_EQ(Start(), Form1::StartOutcome::Run);
     AddRows("ListView1", 1);
-    m_dialogs->openAnswers.push_back(m_folder.filePath(QStringLiteral("missing.KVF")));
+    m_dialogs->openAnswers.emplace_back(m_folder.filePath(QStringLiteral("missing.KVF")));
     Trigger("Load1");
     ASSERT_EQ(m_messages->shown.size(), 1u);
     EXPECT_TRUE(m_messages->shown[0].text.startsWith(QStringLiteral("Cannot open file")))
