@@ -193,17 +193,21 @@ std::uint32_t TDropTarget::ChooseDropEffect(TShiftState ShiftState, QPoint Point
 
     const bool shift = ShiftState.testFlag(ssShift);
     const bool ctrl = ShiftState.testFlag(ssCtrl);
+    // The first rule that applies to an allowed effect chooses it.
+    const struct
+    {
+        bool applies;
+        std::uint32_t effect;
+    } rules[] = {
+        {shift && ctrl, kDropEffectLink}, {shift && !ctrl, kDropEffectMove}, {true, kDropEffectCopy},
+        {true, kDropEffectMove},          {true, kDropEffectLink},
+    };
     std::uint32_t effect = kDropEffectNone;
-    if (shift && ctrl && (masked & kDropEffectLink)) {
-        effect = kDropEffectLink;
-    } else if (shift && !ctrl && (masked & kDropEffectMove)) {
-        effect = kDropEffectMove;
-    } else if (masked & kDropEffectCopy) {
-        effect = kDropEffectCopy;
-    } else if (masked & kDropEffectMove) {
-        effect = kDropEffectMove;
-    } else if (masked & kDropEffectLink) {
-        effect = kDropEffectLink;
+    for (const auto& rule : rules) {
+        if (rule.applies && (masked & rule.effect) != 0) {
+            effect = rule.effect;
+            break;
+        }
     }
 
     if (const QWidget* area = m_target ? ClientArea() : nullptr) {

@@ -115,6 +115,7 @@ double RunCli(const fs::path& source, const fs::path& destination)
     posix_spawn_file_actions_addclose(&actions, keyPipe[1]);
     std::vector<std::string> args{KVF_CLI, "--key-stdin", "encrypt", source.string(), destination.string()};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) {
         argv.push_back(a.data());
     }
