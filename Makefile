@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build run test test-unit test-asan test-fuzz fuzz-long test-e2e bench clean
+.PHONY: all deps configure build run test test-unit test-asan test-fuzz fuzz-long test-e2e bench tidy clean
 
 all: build
 
@@ -64,6 +64,12 @@ fuzz-long: deps
 
 bench: build
 	cd $(BUILD) && for b in bench/*/kvf_bench_* bench/*/*/kvf_bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# clang-tidy (checks in .clang-tidy) over the project's own sources and headers; generated files are skipped.
+TIDY_DIRS = app|bench|cli|components|core|crypto|guard|platform|tests|tools|vault
+tidy: build
+	run-clang-tidy-14 -p $(BUILD) -quiet -j $(JOBS) -header-filter='^$(CURDIR)/($(TIDY_DIRS))/' \
+	  '^$(CURDIR)/($(TIDY_DIRS))/.*\.cpp$$'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
