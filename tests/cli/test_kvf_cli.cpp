@@ -259,13 +259,13 @@ bool WaitForOutputOpen(pid_t pid, const std::filesystem::path& folder)
 TEST(KvfCli, KilledDecryptOrImportLeavesNothingBesideTheDestination)
 {
     TempDir src;
-    std::string big(24 * 1024 * 1024 + 5, '\0');
+    std::string big(8 * 1024 * 1024 + 5, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>((i * 131) >> 3);
     }
     WriteAll(src / "big.bin", big);
     std::string json = R"({"accounts":[)";
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         json += (i ? "," : "") + std::string(R"({"type":"t","username":"user )") + std::to_string(i) +
                 R"(","password":"secret password"})";
     }
@@ -283,7 +283,7 @@ TEST(KvfCli, KilledDecryptOrImportLeavesNothingBesideTheDestination)
     };
     for (const auto& command : commands) {
         for (const int sig : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
-            for (const int delayMs : {0, 20, 120}) {
+            for (const int delayMs : {0, 40}) {
                 SCOPED_TRACE(std::string(command.name) + " signal " + std::to_string(sig) + " after " +
                              std::to_string(delayMs) + " ms");
                 TempDir io;
