@@ -1,6 +1,6 @@
 #include "app/Form1.h"
 
-#include "app/NotePopup.h"
+#include "components/SlidePopUp.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/VaultCommands.h"
@@ -73,6 +73,7 @@ Form1::Form1(platform::Services services, Prompter* prompter, QStringList argume
     SetUpLists();
     SetUpStatusBar();
     SetUpTimers();
+    SetUpSlidePopUp1();
 
     m_vaultCommands = std::make_unique<vault::VaultCommands>(vault::VaultCommands::Context{
         .accounts = ui->ListView1,
@@ -169,6 +170,19 @@ void Form1::SetUpTimers()
         (*timer)->setObjectName(QStringLiteral("Timer%1").arg(number++));
         (*timer)->setInterval(interval);
     }
+}
+
+// The reminder popups: Windows-era fonts mapped to the desktop's faces, on the blue texture.
+void Form1::SetUpSlidePopUp1()
+{
+    SlidePopUp1 = new components::TSlidePopUp(this, m_services.shell.get(), m_services.screens.get(), m_programFolder);
+    SlidePopUp1->setObjectName(QStringLiteral("SlidePopUp1"));
+    SlidePopUp1->Font = {components::FixedFont(12), Qt::white};
+    SlidePopUp1->HoverFont = {components::SansFont(11), Qt::blue};
+    SlidePopUp1->HoverFont.font.setUnderline(true);
+    SlidePopUp1->TitleFont = {components::SansFont(11), QPalette::WindowText};
+    SlidePopUp1->TitleFont.font.setBold(true);
+    SlidePopUp1->BackgroundImage = QImage(QStringLiteral(":/popup/BlueTexture.png"));
 }
 
 void Form1::BindHandlers()
@@ -325,7 +339,9 @@ void Form1::SetClientWidth(int width)
 
 void Form1::ShowPopup(const QString& title, const QString& text)
 {
-    NotePopup::Show(title, text);
+    SlidePopUp1->Title = title;
+    SlidePopUp1->Text = text;
+    SlidePopUp1->ShowPopUp(); // no room for one more: that note is not shown
 }
 
 QString Form1::KeyboardEntryText() const

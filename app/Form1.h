@@ -21,6 +21,10 @@ namespace Ui {
 class Form1;
 }
 
+namespace kvf::components {
+class TSlidePopUp;
+}
+
 namespace kvf::vault {
 class RecordCommands;
 class VaultCommands;
@@ -123,6 +127,7 @@ private:
     void SetUpLists();
     void SetUpStatusBar();
     void SetUpTimers();
+    void SetUpSlidePopUp1();
     void BindHandlers();
     template <typename Sender, typename Signal> void Bind(Sender* sender, Signal signal, Handler handler)
     {
@@ -153,6 +158,7 @@ private:
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
+    components::TSlidePopUp* SlidePopUp1 = nullptr;
 };
 
 } // namespace kvf::app

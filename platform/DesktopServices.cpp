@@ -1,4 +1,5 @@
 #include "platform/DesktopServices.h"
+#include "platform/qt/QtScreens.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -132,6 +133,7 @@ Services MakeDesktopServices()
     services.messages = std::make_unique<QtMessageBoxes>();
     services.fileDialogs = std::make_unique<QtFileDialogs>();
     services.sleeper = std::make_unique<ThreadSleeper>();
+    services.screens = std::make_unique<QtScreens>();
     return services;
 }
 

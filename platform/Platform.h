@@ -2,6 +2,8 @@
 // One small interface per desktop service the program uses. The real implementations live beside
 // this file (X11/Qt/POSIX); the recording fakes in fake/ are for unit and widget tests.
 
+#include "platform/Screens.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +78,7 @@ struct Services {
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<Sleeper> sleeper;
+    std::unique_ptr<Screens> screens;
 };
 
 // The real services of this desktop.
