@@ -445,6 +445,7 @@ void TfrmSlidePopUp::PresentPopUp()
 
     ApplyFont(lblTitle, TitleFont);
     lblTitle->setText(Title);
+    setWindowTitle(Title); // how the desktop's tools and readers name the window
     lblTitle->adjustSize();
 
     // The native window exists from here on, so it can be placed and stacked before it is first shown.
