@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include "components/SlidePopUp.h"
+#include "tools/CookieCleaner.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/VaultCommands.h"
@@ -441,7 +442,11 @@ void Form1::Save1Click()
 void Form1::LockApp1Click() {}
 void Form1::SetIntervals1Click() {}
 void Form1::Vkeyboard1Click() {}
-void Form1::DeleteCookies1Click() {}
+void Form1::DeleteCookies1Click()
+{
+    tools::DeleteCookiesAndCache();
+}
+
 void Form1::Create1Click() {}
 void Form1::Switch1Click() {}
 
