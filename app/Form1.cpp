@@ -4,6 +4,7 @@
 #include "tools/CookieCleaner.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
+#include "vault/gui/RecordLists.h"
 #include "vault/gui/VaultCommands.h"
 
 #include <QCloseEvent>
@@ -34,7 +35,6 @@ constexpr auto kInstanceLockWait = 100ms;
 constexpr auto kStartPause = 1000ms;
 const QString kPasswordsHidden = QStringLiteral("hide");
 const QString kPasswordsShown = QStringLiteral("123");
-constexpr int kPasswordColumn = 2;
 constexpr int kPasswordShownWidth = 160;
 constexpr int kPasswordHiddenWidth = 1;
 
@@ -63,7 +63,7 @@ struct ListLayout
 
 } // namespace
 
-Form1::Form1(platform::Services services, Prompter* prompter, QStringList arguments, QString programFolder,
+Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringList arguments, QString programFolder,
              QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::Form1>()), m_services(std::move(services)), m_prompter(prompter),
       m_arguments(std::move(arguments)), m_programFolder(std::move(programFolder))
@@ -76,25 +76,11 @@ Form1::Form1(platform::Services services, Prompter* prompter, QStringList argume
     SetUpTimers();
     SetUpSlidePopUp1();
 
-    m_vaultCommands = std::make_unique<vault::VaultCommands>(vault::VaultCommands::Context{
-        .accounts = ui->ListView1,
-        .bookmarks = ui->ListView3,
-        .notes = ui->ListView4,
-        .prompter = m_prompter,
-        .dialogs = m_services.fileDialogs.get(),
-        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
-        .showDueNotes = [this] { m_recordCommands->ShowDueNotes(); },
-        .keyboardKey = [this] { return KeyboardEntryText(); },
-    });
-    m_recordCommands = std::make_unique<vault::RecordCommands>(vault::RecordCommands::Context{
-        .accounts = ui->ListView1,
-        .bookmarks = ui->ListView3,
-        .notes = ui->ListView4,
-        .prompter = m_prompter,
-        .shell = m_services.shell.get(),
-        .messages = m_services.messages.get(),
-        .showPopup = [this](const QString& title, const QString& text) { ShowPopup(title, text); },
-    });
+    m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
+    m_vaultCommands = std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this),
+                                                             *m_prompter, *m_services.fileDialogs);
+    m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
+                                                               *m_prompter, *m_services.shell, *m_services.messages);
 
     BindHandlers();
 
@@ -289,8 +275,7 @@ Form1::StartOutcome Form1::FormCreate()
     KeyboardKeyMode = false;
     PasswordDisplay = kPasswordsHidden;
     auto outcome = vault::VaultCommands::LoadOutcome::Cancelled;
-    const bool loaded =
-        Run(&Form1::StartSteps) && Guarded([&] { outcome = m_vaultCommands->StartupLoad(StartupVaultPath, VaultKey); });
+    const bool loaded = Run(&Form1::StartSteps) && Guarded([&] { outcome = m_vaultCommands->StartupLoad(); });
     // Whatever happened, later loads go through the open dialog again.
     StartupLoad = false;
     if (loaded && outcome == vault::VaultCommands::LoadOutcome::InvalidKey) {
@@ -336,6 +321,16 @@ void Form1::SetStatusText(int panel, const QString& text)
 void Form1::SetClientWidth(int width)
 {
     setFixedWidth(width);
+}
+
+void Form1::SetStatus(const QString& text)
+{
+    SetStatusText(0, text);
+}
+
+void Form1::ShowDueNotes()
+{
+    m_recordCommands->ShowDueNotes();
 }
 
 void Form1::ShowPopup(const QString& title, const QString& text)
@@ -393,12 +388,12 @@ void Form1::HidePasswords1Click()
     QHeaderView* header = ui->ListView1->header();
     if (PasswordDisplay == kPasswordsHidden) {
         ui->HidePasswords1->setText(QStringLiteral("Hide Password"));
-        header->resizeSection(kPasswordColumn, kPasswordShownWidth);
+        header->resizeSection(vault::kAccountPassword, kPasswordShownWidth);
         SetClientWidth(kWideClientWidth);
         PasswordDisplay = kPasswordsShown;
     } else if (PasswordDisplay == kPasswordsShown) {
         ui->HidePasswords1->setText(QStringLiteral("Show Password"));
-        header->resizeSection(kPasswordColumn, kPasswordHiddenWidth);
+        header->resizeSection(vault::kAccountPassword, kPasswordHiddenWidth);
         SetClientWidth(kClientWidth);
         PasswordDisplay = kPasswordsHidden;
     }
@@ -431,12 +426,12 @@ void Form1::Exit1Click()
 
 void Form1::Load1Click()
 {
-    m_vaultCommands->Load(KeyboardKeyMode, VaultKey);
+    m_vaultCommands->Load();
 }
 
 void Form1::Save1Click()
 {
-    m_vaultCommands->Save(KeyboardKeyMode, VaultKey);
+    m_vaultCommands->Save();
 }
 
 void Form1::LockApp1Click() {}

@@ -4,8 +4,8 @@
 // and a new one is refused when the stack would leave the work area.
 
 #include "components/PopupTimer.h"
-#include "platform/Platform.h"
 #include "platform/Screens.h"
+#include "platform/Shell.h"
 
 #include <QColor>
 #include <QFlags>

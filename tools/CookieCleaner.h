@@ -38,8 +38,8 @@ struct BrowserProfile
 // What the command works on, found afresh at each run.
 struct BrowserFolders
 {
-    std::vector<std::filesystem::path> roots; // the browsers' own folders (profiles.ini, "Local State")
-    std::vector<BrowserProfile> profiles;     // the cookie stores are deleted by name in these
+    std::vector<std::filesystem::path> roots;  // the browsers' own folders (profiles.ini, "Local State")
+    std::vector<BrowserProfile> profiles;      // the cookie stores are deleted by name in these
     std::vector<std::filesystem::path> caches; // emptied one level deep
 };
 

@@ -1,6 +1,6 @@
 #include "components/SlidePopUp.h"
 #include "platform/fake/FakeScreens.h"
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeShell.h"
 #include "tests/components/ManualClock.h"
 
 #include <QApplication>

@@ -101,8 +101,8 @@ protected:
                 "\n\n"
                 "[Install4F96D1932A9F858E]\nDefault=wxyz.default-release\n");
         Put(root, firefox + "installs.ini");
-        for (const char* name : {"cookies.sqlite", "cookies.sqlite-wal", "cookies.sqlite-shm", "logins.json",
-                                 "key4.db", "places.sqlite", "cookies.sqlite.bak", ".parentlock"}) {
+        for (const char* name : {"cookies.sqlite", "cookies.sqlite-wal", "cookies.sqlite-shm", "logins.json", "key4.db",
+                                 "places.sqlite", "cookies.sqlite.bak", ".parentlock"}) {
             Put(root, firefox + "wxyz.default-release/" + name);
         }
         for (const char* name : {"cookies.sqlite", "cookies.sqlite-journal", "places.sqlite", "logins.json"}) {
@@ -110,9 +110,9 @@ protected:
         }
         Put(root, "outside/ffprofile/cookies.sqlite");
         const std::string ffCache = "home/.cache/mozilla/firefox/wxyz.default-release/";
-        for (const char* name : {"cache2/entries/0A1B2C", "cache2/entries/FFEE00", "cache2/entries/.hidden",
-                                 "cache2/entries/sub/inner", "cache2/index", "cache2/doomed/1",
-                                 "startupCache/scriptCache.bin"}) {
+        for (const char* name :
+             {"cache2/entries/0A1B2C", "cache2/entries/FFEE00", "cache2/entries/.hidden", "cache2/entries/sub/inner",
+              "cache2/index", "cache2/doomed/1", "startupCache/scriptCache.bin"}) {
             Put(root, ffCache + name);
         }
         Put(root, "outside/target.txt");
@@ -248,8 +248,8 @@ TEST(DeleteFilesInFolderTest, DeletesFilesAndLinksDirectlyInsideOnly)
     for (const auto& [name, _] : after) {
         names.insert(name);
     }
-    EXPECT_EQ(names, (std::set<std::string>{"empty", "folder", "folder/pipe", "folder/sub", "folder/sub/c.txt",
-                                            "target"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"empty", "folder", "folder/pipe", "folder/sub", "folder/sub/c.txt", "target"}));
     EXPECT_EQ(after.at("target"), "target");
 }
 

@@ -1,0 +1,735 @@
+#include "vault/gui/VaultCommands.h"
+
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/ScriptedPrompter.h"
+#include "vault/VaultFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+using kvf::vault::VaultCommands;
+using kvf::vault::VaultError;
+using LoadOutcome = VaultCommands::LoadOutcome;
+using Rows = std::vector<QStringList>;
+
+struct Lists
+{
+    Rows accounts, bookmarks, notes;
+    bool operator==(const Lists&) const = default;
+};
+
+void PrintTo(const Lists& lists, std::ostream* os)
+{
+    for (const Rows* rows : {&lists.accounts, &lists.bookmarks, &lists.notes}) {
+        *os << "[";
+        for (const QStringList& row : *rows) {
+            *os << "(" << row.join(QStringLiteral("|")).toStdString() << ")";
+        }
+        *os << "]";
+    }
+}
+
+const QString kKeyCaption = QStringLiteral("KEY");
+const QString kKeyPrompt = QStringLiteral("Enter KEY");
+
+// Accented letters, the euro sign and curly quotes are all Windows-1252; an all-empty account is
+// stored as the short plain line the cipher never sees.
+const Lists kSample = {
+    {{"Web", "anna", "s3cr\u20ACt"}, {"B\u00E4nk", "j\u00FCrgen", "p\u00E4\u00DFw\u00F6rd"}, {"", "", ""}},
+    {{"https://example.org/caf\u00E9", "News"}},
+    {{"Rendez-vous caf\u00E9", "12/12/2026"}, {"\u0152uvre \u2013 \u201Cquoted\u201D", "01/01/2027"}},
+};
+
+// Rows already on screen that a failed load must leave alone.
+const Lists kOnScreen = {{{"Old", "oldUser", "oldPass"}}, {{"old.example", "Misc"}}, {{"old note", "01/02/2003"}}};
+
+// Members are public so that table rows can drive the fixture.
+class VaultCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
+{
+public:
+    // The window's side, recorded.
+    void SetStatus(const QString& text) override { m_statuses << text; }
+    void ShowPopup(const QString&, const QString&) override {}
+    void ShowDueNotes() override { ++m_dueNoteChecks; }
+    QString KeyboardEntryText() const override
+    {
+        ++m_keyboardReads;
+        return m_keyboardText;
+    }
+
+    // The commands with KeyboardKeyMode as given.
+    void Save(bool fromKeyboard)
+    {
+        m_state.KeyboardKeyMode = fromKeyboard;
+        m_commands->Save();
+    }
+    LoadOutcome Load(bool fromKeyboard)
+    {
+        m_state.KeyboardKeyMode = fromKeyboard;
+        return m_commands->Load();
+    }
+    LoadOutcome StartupLoad(const QString& path)
+    {
+        m_state.StartupVaultPath = path;
+        return m_commands->StartupLoad();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_accounts.setColumnCount(3);
+        m_bookmarks.setColumnCount(2);
+        m_notes.setColumnCount(2);
+        m_lists = std::make_unique<kvf::vault::RecordLists>(&m_accounts, &m_bookmarks, &m_notes);
+        m_commands = std::make_unique<VaultCommands>(*m_lists, m_state, *this, m_prompter, m_dialogs);
+    }
+
+    void Fill(const Lists& lists)
+    {
+        const auto fill = [](QTreeWidget& tree, const Rows& rows) {
+            tree.clear();
+            for (const QStringList& row : rows) {
+                tree.addTopLevelItem(new QTreeWidgetItem(row));
+            }
+        };
+        fill(m_accounts, lists.accounts);
+        fill(m_bookmarks, lists.bookmarks);
+        fill(m_notes, lists.notes);
+    }
+
+    Lists Contents() const
+    {
+        const auto rows = [](const QTreeWidget& tree) {
+            Rows out;
+            for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+                QStringList row;
+                for (int c = 0; c < tree.columnCount(); ++c) {
+                    row << tree.topLevelItem(i)->text(c);
+                }
+                out.push_back(row);
+            }
+            return out;
+        };
+        return {rows(m_accounts), rows(m_bookmarks), rows(m_notes)};
+    }
+
+    QString PathOf(const QString& name) const { return m_dir.filePath(name); }
+    QStringList FilesInDir() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    // File > Save through the key prompt, answered with key.
+    void SaveAs(const QString& name, const QString& key)
+    {
+        m_dialogs.saveAnswers.emplace_back(PathOf(name));
+        m_prompter.Answer(key);
+        Save(false);
+    }
+
+    // Forget what the set-up steps recorded, so a test sees only the command under test.
+    void ResetRecords()
+    {
+        m_statuses.clear();
+        m_dueNoteChecks = 0;
+        m_keyboardReads = 0;
+        m_prompter.asked.clear();
+        m_dialogs.filters.clear();
+    }
+
+    QTemporaryDir m_dir;
+    QTreeWidget m_accounts, m_bookmarks, m_notes;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::FakeFileDialogs m_dialogs;
+    QStringList m_statuses;
+    int m_dueNoteChecks = 0;
+    mutable int m_keyboardReads = 0;
+    QString m_keyboardText;
+    kvf::vault::SharedState m_state;
+    QString& m_vaultKey = m_state.VaultKey;
+    std::unique_ptr<kvf::vault::RecordLists> m_lists;
+    std::unique_ptr<VaultCommands> m_commands;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// --- Save then Load -------------------------------------------------------------------------------
+
+struct RoundTripCase
+{
+    const char* name;
+    bool saveFromKeyboard;
+    QString saveKey;
+    bool loadFromKeyboard;
+    QString loadKey;
+    Lists lists;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RoundTrip : public VaultCommandsTest, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
+{
+    const RoundTripCase& c = GetParam();
+    Fill(c.lists);
+
+    // Save: the key comes from the prompt (starting empty) or from the keyboard, never both.
+    m_vaultKey = QStringLiteral("key of an earlier command");
+    m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("vault")));
+    if (c.saveFromKeyboard) {
+        m_keyboardText = c.saveKey;
+    } else {
+        m_prompter.Answer(c.saveKey);
+    }
+    Save(c.saveFromKeyboard);
+
+    EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Saved")});
+    EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("vault.KVF")});
+    EXPECT_EQ(m_vaultKey, c.saveKey);
+    EXPECT_EQ(m_keyboardReads, c.saveFromKeyboard ? 1 : 0);
+    if (c.saveFromKeyboard) {
+        EXPECT_TRUE(m_prompter.asked.empty());
+    } else {
+        ASSERT_EQ(m_prompter.asked.size(), 1u);
+        EXPECT_EQ(m_prompter.asked[0].caption, kKeyCaption);
+        EXPECT_EQ(m_prompter.asked[0].prompt, kKeyPrompt);
+        EXPECT_EQ(m_prompter.asked[0].initial, QString());
+        EXPECT_TRUE(m_prompter.asked[0].masked);
+    }
+    const std::size_t rows = c.lists.accounts.size() + c.lists.bookmarks.size() + c.lists.notes.size();
+    EXPECT_EQ(m_commands->Memo2().size(), rows + 3);
+    // Nothing readable reaches the disk: no marker, no field.
+    const QByteArray stored = ReadAll(PathOf(QStringLiteral("vault.KVF")));
+    EXPECT_FALSE(stored.contains(kvf::vault::kAccountsMarker.data()));
+    EXPECT_FALSE(stored.contains("anna"));
+    EXPECT_EQ(m_dueNoteChecks, 0);
+
+    // Load over other rows: they are replaced, not merged.
+    Fill(kOnScreen);
+    ResetRecords();
+    m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("vault.KVF")));
+    if (c.loadFromKeyboard) {
+        m_keyboardText = c.loadKey;
+    } else {
+        m_prompter.Answer(c.loadKey);
+    }
+    EXPECT_EQ(Load(c.loadFromKeyboard), LoadOutcome::Loaded);
+
+    EXPECT_EQ(Contents(), c.lists);
+    EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
+    EXPECT_EQ(m_dueNoteChecks, 1);
+    EXPECT_EQ(m_prompter.asked.size(), c.loadFromKeyboard ? 0u : 1u);
+    EXPECT_EQ(m_vaultKey, c.loadKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
+                         ::testing::Values(RoundTripCase{"PromptKey", false, "hunter2", false, "hunter2", kSample},
+                                           RoundTripCase{"AccentedKey", false, "Cl\u00E9 d'\u00E9t\u00E9 \u20AC", false,
+                                                         "Cl\u00E9 d'\u00E9t\u00E9 \u20AC", kSample},
+                                           RoundTripCase{"KeyboardSavePromptLoad", true, "mouse typed", false,
+                                                         "mouse typed", kSample},
+                                           RoundTripCase{"EmptyKeyboardKey", true, "", true, "", kSample},
+                                           RoundTripCase{"EmptyLists", false, "k", false, "k", Lists{}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Vaults written by an independent implementation, as Windows writes them: Windows-1252 fields, the
+// key hashed as its Windows-1252 bytes.
+struct FixtureCase
+{
+    const char* name;
+    const char* file;
+    std::optional<QString> key; // nullopt: the prompt is cancelled
+    Lists lists;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const Lists kFixtureRecords = {
+    {{"Web", "anna", "p\u00E4ssw\u00F6rd\u20AC"}, {"", "", ""}, {"Bank", "j\u00FCrgen", "\u0152uvre\u20132"}},
+    {{"https://example.org/\u00FC", "News"}},
+    {{"Caf\u00E9 at 10", "12/12/2026"}, {"R\u00FCckruf", "01/01/2027"}},
+};
+
+class Cp1252FixtureVault : public VaultCommandsTest, public ::testing::WithParamInterface<FixtureCase>
+{
+};
+
+TEST_P(Cp1252FixtureVault, Opens)
+{
+    const FixtureCase& c = GetParam();
+    Fill(kOnScreen);
+    m_dialogs.openAnswers.emplace_back(QStringLiteral(KVF_VAULT_FIXTURES "/%1").arg(QString::fromLatin1(c.file)));
+    if (c.key) {
+        m_prompter.Answer(*c.key);
+    } else {
+        m_prompter.Cancel();
+    }
+    ASSERT_EQ(Load(false), LoadOutcome::Loaded);
+    EXPECT_EQ(Contents(), c.lists);
+    EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
+}
+
+INSTANTIATE_TEST_SUITE_P(VaultCommands, Cp1252FixtureVault,
+                         ::testing::Values(FixtureCase{"AccentedKey", "example.KVF",
+                                                       QStringLiteral("Schl\u00FCssel\u20AC"), kFixtureRecords},
+                                           FixtureCase{"EmptyKey", "empty.KVF", QString(), Lists{}},
+                                           // Saved without a key: plain lines, loaded by cancelling the prompt.
+                                           FixtureCase{"PlainPromptCancelled", "plain.KVF", std::nullopt,
+                                                       kFixtureRecords}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Loads that find no vault ---------------------------------------------------------------------
+
+struct RefusedLoadCase
+{
+    const char* name;
+    void (*makeFile)(const QString& path);
+    std::optional<QString> promptAnswer; // nullopt: Cancel
+    bool fromKeyboard;
+};
+
+void PrintTo(const RefusedLoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void WriteEncryptedVault(const QString& path)
+{
+    kvf::vault::Records records;
+    records.accounts.push_back({"Web", "anna", "pw"});
+    kvf::vault::SaveVault(path.toStdString(), records, "right key");
+}
+
+void WritePlainVault(const QString& path)
+{
+    kvf::vault::Records records;
+    records.accounts.push_back({"Web", "anna", "pw"});
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QByteArray::fromStdString(kvf::vault::JoinLines(kvf::vault::BuildPlainLines(records))));
+    }
+}
+
+void WriteText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text);
+    }
+}
+
+class RefusedLoad : public VaultCommandsTest, public ::testing::WithParamInterface<RefusedLoadCase>
+{
+};
+
+TEST_P(RefusedLoad, ShowsInvalidKeyAndKeepsTheRowsOnScreen)
+{
+    const RefusedLoadCase& c = GetParam();
+    const QString path = PathOf(QStringLiteral("input.KVF"));
+    c.makeFile(path);
+    Fill(kOnScreen);
+
+    m_dialogs.openAnswers.emplace_back(path);
+    if (c.fromKeyboard) {
+        m_keyboardText = c.promptAnswer.value_or(QString());
+    } else if (c.promptAnswer) {
+        m_prompter.Answer(*c.promptAnswer);
+    } else {
+        m_prompter.Cancel();
+    }
+    EXPECT_EQ(Load(c.fromKeyboard), LoadOutcome::InvalidKey);
+
+    EXPECT_EQ(Contents(), kOnScreen);
+    EXPECT_EQ(m_statuses, QStringList{QStringLiteral("Invalid Key")});
+    EXPECT_EQ(m_dueNoteChecks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VaultCommands, RefusedLoad,
+    ::testing::Values(RefusedLoadCase{"WrongKey", WriteEncryptedVault, QStringLiteral("wrong key"), false},
+                      RefusedLoadCase{"WrongKeyboardKey", WriteEncryptedVault, QStringLiteral("wrong key"), true},
+                      RefusedLoadCase{"EncryptedVaultPromptCancelled", WriteEncryptedVault, std::nullopt, false},
+                      RefusedLoadCase{"PlainVaultGivenAKey", WritePlainVault, QStringLiteral("any"), false},
+                      RefusedLoadCase{"NotAVault", [](const QString& p) { WriteText(p, "hello\r\nworld\r\n"); },
+                                      QStringLiteral("k"), false},
+                      RefusedLoadCase{"EmptyFile", [](const QString& p) { WriteText(p, ""); }, std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Cancelled dialogs and prompts change nothing -------------------------------------------------
+
+struct CancelCase
+{
+    const char* name;
+    std::function<void(VaultCommandsTest&)> act;
+    std::size_t promptsAsked;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Cancelled : public VaultCommandsTest, public ::testing::WithParamInterface<CancelCase>
+{
+};
+
+TEST_P(Cancelled, ChangesNothing)
+{
+    const CancelCase& c = GetParam();
+    // An older vault beside: a cancelled Save must not touch it either.
+    SaveAs(QStringLiteral("old"), QStringLiteral("old key"));
+    const QByteArray oldVault = ReadAll(PathOf(QStringLiteral("old.KVF")));
+    Fill(kOnScreen);
+    ResetRecords();
+
+    c.act(*this);
+
+    EXPECT_EQ(Contents(), kOnScreen);
+    EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("old.KVF")});
+    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("old.KVF"))), oldVault);
+    EXPECT_TRUE(m_statuses.isEmpty());
+    EXPECT_EQ(m_dueNoteChecks, 0);
+    EXPECT_EQ(m_keyboardReads, 0);
+    EXPECT_EQ(m_prompter.asked.size(), c.promptsAsked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VaultCommands, Cancelled,
+    ::testing::Values(
+        CancelCase{"SaveDialog", [](VaultCommandsTest& t) { t.Save(false); }, 0},
+        CancelCase{"SaveKeyPromptWritesNoPlainText",
+                   [](VaultCommandsTest& t) {
+                       t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("new")));
+                       t.m_prompter.Cancel();
+                       t.Save(false);
+                   },
+                   1},
+        CancelCase{"SaveOverOldVaultKeyPrompt",
+                   [](VaultCommandsTest& t) {
+                       t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("old.KVF")));
+                       t.m_prompter.Cancel();
+                       t.Save(false);
+                   },
+                   1},
+        CancelCase{
+            "LoadDialog",
+            [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled); },
+            0},
+        CancelCase{
+            "LoadDialogInKeyboardMode",
+            [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(true), LoadOutcome::Cancelled); }, 0},
+        CancelCase{"LoadDialogEmptyName",
+                   [](VaultCommandsTest& t) {
+                       t.m_dialogs.openAnswers.emplace_back(QString());
+                       EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled);
+                   },
+                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The name Save writes -------------------------------------------------------------------------
+
+struct NameCase
+{
+    const char* name;
+    QString chosen;
+    QString written;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SaveName : public VaultCommandsTest, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(SaveName, AddsTheExtensionOnlyWhenMissing)
+{
+    SaveAs(GetParam().chosen, QStringLiteral("k"));
+    EXPECT_EQ(FilesInDir(), QStringList{GetParam().written});
+}
+
+INSTANTIATE_TEST_SUITE_P(VaultCommands, SaveName,
+                         ::testing::Values(NameCase{"Bare", "v", "v.KVF"}, NameCase{"Upper", "v.KVF", "v.KVF"},
+                                           NameCase{"Lower", "v.kvf", "v.kvf"}, NameCase{"Mixed", "v.Kvf", "v.Kvf"},
+                                           NameCase{"InsideName", "v.kvf.bak", "v.kvf.bak.KVF"},
+                                           NameCase{"LongerExtension", "v.kvfx", "v.kvfx.KVF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VaultCommandsTest, DialogFilterMatchesTheExtensionInAnyCase)
+{
+    Save(false);
+    Load(false);
+    ASSERT_EQ(m_dialogs.filters.size(), 2);
+    for (const QString& filter : m_dialogs.filters) {
+        const auto found = QRegularExpression(QStringLiteral(R"(\((.*)\)$)")).match(filter);
+        ASSERT_TRUE(found.hasMatch()) << filter.toStdString();
+        const QStringList patterns = found.captured(1).split(u' ', Qt::SkipEmptyParts);
+        const auto matches = [&](const QString& name) {
+            for (const QString& pattern : patterns) {
+                if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+                        .match(name)
+                        .hasMatch()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const char* name : {"a.KVF", "a.kvf", "a.Kvf", "a.kVf"}) {
+            EXPECT_TRUE(matches(QString::fromLatin1(name))) << name;
+        }
+        for (const char* name : {"a.txt", "a.kvf.txt", "kvf"}) {
+            EXPECT_FALSE(matches(QString::fromLatin1(name))) << name;
+        }
+    }
+}
+
+// --- Texts a vault cannot hold are refused, nothing is written ------------------------------------
+
+struct RefusedTextCase
+{
+    const char* name;
+    Lists lists;
+    QString key;
+    bool fromKeyboard;
+    QString messagePart;
+};
+
+void PrintTo(const RefusedTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedText : public VaultCommandsTest, public ::testing::WithParamInterface<RefusedTextCase>
+{
+};
+
+TEST_P(RefusedText, SaveThrowsNamingTheCharacter)
+{
+    const RefusedTextCase& c = GetParam();
+    Fill(c.lists);
+    m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("v")));
+    m_keyboardText = c.key;
+    m_prompter.Answer(c.key);
+    try {
+        Save(c.fromKeyboard);
+        ADD_FAILURE() << "Save accepted a text it cannot store";
+    } catch (const VaultError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.messagePart)) << e.what();
+    }
+    EXPECT_TRUE(FilesInDir().isEmpty());
+    EXPECT_TRUE(m_statuses.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VaultCommands, RefusedText,
+    ::testing::Values(RefusedTextCase{"KeyOutsideCodePage", kSample, "pass\u03A9", false, "\u03A9\" (U+03A9)"},
+                      RefusedTextCase{"KeyboardKeyOutsideCodePage", kSample, "\u2603", true, "\u2603\" (U+2603)"},
+                      RefusedTextCase{"PasswordOutsideCodePage", Lists{{{"Web", "anna", "\u20AC\u0436"}}, {}, {}}, "k",
+                                      false, "Account 1, password: The character \"\u0436\" (U+0436)"},
+                      RefusedTextCase{"NoteWithLineBreak", Lists{{}, {}, {{"ok", "1"}, {"two\nlines", "2"}}}, "k",
+                                      false, "Note 2, text: A line break (U+000A)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VaultCommandsTest, LoadRefusesKeyOutsideCodePageAndKeepsRows)
+{
+    WriteEncryptedVault(PathOf(QStringLiteral("v.KVF")));
+    Fill(kOnScreen);
+    m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("v.KVF")));
+    m_prompter.Answer(QStringLiteral("\u4E2D"));
+    EXPECT_THROW(Load(false), VaultError);
+    EXPECT_EQ(Contents(), kOnScreen);
+    EXPECT_TRUE(m_statuses.isEmpty());
+}
+
+// --- Failures to read or write --------------------------------------------------------------------
+
+// Lowers the largest file this process may write; restores it (and SIGXFSZ) on scope exit.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(VaultCommandsTest, FailedSaveKeepsThePreviousVault)
+{
+    // A full disk (here: a file size limit, which also holds for root) half-way through the write.
+    Fill(kSample);
+    SaveAs(QStringLiteral("v"), QStringLiteral("old key"));
+    const QByteArray oldVault = ReadAll(PathOf(QStringLiteral("v.KVF")));
+    Rows many;
+    for (int i = 0; i < 2000; ++i) {
+        many.push_back({QStringLiteral("type%1").arg(i), QStringLiteral("user"), QStringLiteral("password")});
+    }
+    Fill(Lists{many, {}, {}});
+    ResetRecords();
+    {
+        const FileSizeLimit limit(static_cast<rlim_t>(oldVault.size()));
+        try {
+            SaveAs(QStringLiteral("v"), QStringLiteral("new key"));
+            ADD_FAILURE() << "Save reported no error";
+        } catch (const VaultError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+                QStringLiteral("Cannot create file \"%1\". ").arg(PathOf(QStringLiteral("v.KVF")))))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(ReadAll(PathOf(QStringLiteral("v.KVF"))), oldVault);
+    EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("v.KVF")}); // no temporary left behind
+    EXPECT_TRUE(m_statuses.isEmpty());
+
+    // And the old vault still opens with its key.
+    m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("v.KVF")));
+    m_prompter.Answer(QStringLiteral("old key"));
+    EXPECT_EQ(Load(false), LoadOutcome::Loaded);
+    EXPECT_EQ(Contents(), kSample);
+}
+
+TEST_F(VaultCommandsTest, SaveIntoMissingFolderThrows)
+{
+    m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("missing/v")));
+    m_prompter.Answer(QStringLiteral("k"));
+    try {
+        Save(false);
+        ADD_FAILURE() << "Save reported no error";
+    } catch (const VaultError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot create file \""))) << e.what();
+    }
+    EXPECT_TRUE(m_statuses.isEmpty());
+}
+
+TEST_F(VaultCommandsTest, UnreadableFileThrowsBeforeAskingTheKey)
+{
+    Fill(kOnScreen);
+    const QString missing = PathOf(QStringLiteral("nowhere.KVF"));
+    const std::vector<std::function<void()>> loads = {
+        [&] {
+            m_dialogs.openAnswers.emplace_back(missing);
+            Load(false);
+        },
+        [&] { StartupLoad(missing); },
+    };
+    for (const auto& load : loads) {
+        try {
+            load();
+            ADD_FAILURE() << "a missing file loaded";
+        } catch (const VaultError& e) {
+            EXPECT_TRUE(
+                QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)))
+                << e.what();
+        }
+    }
+    EXPECT_TRUE(m_prompter.asked.empty());
+    EXPECT_EQ(Contents(), kOnScreen);
+    EXPECT_TRUE(m_statuses.isEmpty());
+    EXPECT_EQ(m_dueNoteChecks, 0);
+}
+
+// --- The start-up load of "kvf /r FILE" -----------------------------------------------------------
+
+struct StartupCase
+{
+    const char* name;
+    std::optional<QString> promptAnswer;
+    LoadOutcome outcome;
+};
+
+void PrintTo(const StartupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Startup : public VaultCommandsTest, public ::testing::WithParamInterface<StartupCase>
+{
+};
+
+TEST_P(Startup, AsksTheKeyAndAppendsOnlyWhenAVaultIsFound)
+{
+    const StartupCase& c = GetParam();
+    Fill(kSample);
+    SaveAs(QStringLiteral("start"), QStringLiteral("right key"));
+    Fill(kOnScreen); // a start after a failed one may find rows already there
+    ResetRecords();
+
+    if (c.promptAnswer) {
+        m_prompter.Answer(*c.promptAnswer);
+    } else {
+        m_prompter.Cancel();
+    }
+    m_vaultKey = QStringLiteral("stale");
+    EXPECT_EQ(StartupLoad(PathOf(QStringLiteral("start.KVF"))), c.outcome);
+
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_TRUE(m_prompter.asked[0].masked);
+    EXPECT_EQ(m_prompter.asked[0].caption, kKeyCaption);
+    EXPECT_EQ(m_prompter.asked[0].initial, QString());
+    EXPECT_TRUE(m_dialogs.filters.isEmpty());
+    EXPECT_EQ(m_keyboardReads, 0);
+    if (c.outcome == LoadOutcome::Loaded) {
+        Lists expected = kOnScreen;
+        expected.accounts.insert(expected.accounts.end(), kSample.accounts.begin(), kSample.accounts.end());
+        expected.bookmarks.insert(expected.bookmarks.end(), kSample.bookmarks.begin(), kSample.bookmarks.end());
+        expected.notes.insert(expected.notes.end(), kSample.notes.begin(), kSample.notes.end());
+        EXPECT_EQ(Contents(), expected);
+        EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
+        EXPECT_EQ(m_dueNoteChecks, 1);
+    } else {
+        EXPECT_EQ(Contents(), kOnScreen);
+        EXPECT_TRUE(m_statuses.isEmpty());
+        EXPECT_EQ(m_dueNoteChecks, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VaultCommands, Startup,
+                         ::testing::Values(StartupCase{"RightKey", QStringLiteral("right key"), LoadOutcome::Loaded},
+                                           StartupCase{"WrongKey", QStringLiteral("wrong"), LoadOutcome::InvalidKey},
+                                           StartupCase{"PromptCancelled", std::nullopt, LoadOutcome::InvalidKey}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
