@@ -2,6 +2,7 @@
 
 #include "components/SlidePopUp.h"
 #include "tools/CookieCleaner.h"
+#include "tools/gui/FileCommands.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/RecordLists.h"
@@ -83,6 +84,10 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
 
+    m_fileCommands = std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
+                                                           *m_prompter, *m_services.shell, m_programFolder);
+    SetUpDropTarget();
+
     BindHandlers();
 
     // The menu bar sits above the client area, as on the desktop the layout was drawn for.
@@ -90,7 +95,23 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     move(361, 140);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    FormDestroy();
+}
+
+void Form1::SetUpDropTarget()
+{
+    DropFileTarget1 = new components::TDropFileTarget(this);
+    DropFileTarget1->setObjectName(QStringLiteral("DropFileTarget1"));
+    DropFileTarget1->Dragtypes = components::dtCopy;
+    DropFileTarget1->GetDataOnEnter = false;
+    DropFileTarget1->SetShowImage(true);
+    DropFileTarget1->OnDrop = [this](components::TDropTarget& sender, components::TShiftState shift, QPoint point,
+                                     std::uint32_t& effect) {
+        Guarded([&] { DropFileTarget1Drop(sender, shift, point, effect); });
+    };
+}
 
 void Form1::SetUpLists()
 {
@@ -299,6 +320,7 @@ void Form1::StartSteps()
     SessionInterval = 30;
     SendInterval = 5;
     m_services.sleeper->Sleep(kStartPause);
+    DropFileTarget1->RegisterTarget(ui->ListView2);
     CreateFolders();
 }
 
@@ -368,6 +390,15 @@ void Form1::FormClose()
 {
     // Overwrite whatever credential may still be on the clipboard.
     m_services.clipboard->SetText(QStringLiteral(" "), false);
+}
+
+void Form1::FormDestroy()
+{
+    try {
+        DropFileTarget1->RevokeTarget();
+    } catch (const std::exception&) {
+        // Nobody is left to tell: the window is going.
+    }
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -516,9 +547,25 @@ void Form1::Edit4Click()
     m_recordCommands->EditNote();
 }
 
-void Form1::Encrypt1Click() {}
-void Form1::Decrypt1Click() {}
-void Form1::Remove1Click() {}
+void Form1::Encrypt1Click()
+{
+    m_fileCommands->Encrypt();
+}
+
+void Form1::Decrypt1Click()
+{
+    m_fileCommands->Decrypt();
+}
+
+void Form1::Remove1Click()
+{
+    m_fileCommands->Remove();
+}
+
+void Form1::DropFileTarget1Drop(components::TDropTarget&, components::TShiftState, QPoint, std::uint32_t&)
+{
+    m_fileCommands->Drop(DropFileTarget1->DroppedFiles);
+}
 
 void Form1::Timer1Timer() {}
 void Form1::Timer2Timer() {}

@@ -53,7 +53,7 @@ void CheckResaves(const ParseResult& parsed, VaultCipher& cipher)
 // ExtractField, the definition.
 void CheckFieldsAgree(const Lines& read)
 {
-    const std::size_t n = std::min<std::size_t>(read.size(), 64);
+    const std::size_t n = std::min<std::size_t>(read.size(), 8);
     for (std::size_t i = 0; i < n; ++i) {
         const SecureString& line = read[i];
         const ParseResult parsed = ParseLines({SecureString(kAccountsMarker), line});

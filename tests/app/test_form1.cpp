@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/StartUp.h"
+#include "components/DropTarget.h"
 #include "components/SlidePopUp.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeFileAssociation.h"
@@ -16,13 +17,17 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -101,7 +106,7 @@ protected:
 
     QString SaveVault(const kvf::vault::Records& records, const char* key)
     {
-        const QString path = m_folder.filePath(QStringLiteral("start.KVF"));
+        QString path = m_folder.filePath(QStringLiteral("start.KVF"));
         kvf::vault::SaveVault(QFile::encodeName(path).toStdString(), records, key);
         return path;
     }
@@ -422,7 +427,7 @@ TEST_P(UnreadableStartTest, ShowsTheErrorAndOpens)
     EXPECT_TRUE(m_prompter.asked.empty());
 
     // File > Load now goes through the dialog.
-    m_dialogs->openAnswers.push_back(std::nullopt);
+    m_dialogs->openAnswers.emplace_back(std::nullopt);
     Trigger("Load1");
     EXPECT_EQ(m_dialogs->filters.size(), 1);
 }
@@ -694,11 +699,71 @@ TEST_F(Form1Test, RecordCommandsAreWiredToTheirLists)
     }
 }
 
+TEST_F(Form1Test, TheStartRegistersTheFilesListWhoseDropsAndCommandsWorkOnIt)
+{
+    using kvf::components::TDropFileTarget;
+    Make();
+    auto* target = Child<TDropFileTarget>("DropFileTarget1");
+    EXPECT_EQ(target->Target(), nullptr);
+    EXPECT_EQ(target->Dragtypes, kvf::components::TDragTypes(kvf::components::dtCopy));
+    EXPECT_FALSE(target->GetDataOnEnter);
+    EXPECT_TRUE(target->ShowImage());
+    ASSERT_EQ(m_form->FormCreate(), Form1::StartOutcome::Run);
+    EXPECT_EQ(m_sleeper->sleeps, std::vector<std::chrono::milliseconds>{1000ms});
+    QTreeWidget* files = List("ListView2");
+    EXPECT_EQ(target->Target(), files);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    Child<QTabWidget>("TabControl1")->setCurrentIndex(3);
+
+    // Three files dropped on the list become three rows, in the order of the drag.
+    QDir folder(m_folder.path());
+    QStringList paths;
+    for (const char* name : {"c.txt", "a b.txt", "b.txt"}) {
+        paths << folder.filePath(QString::fromLatin1(name));
+        QFile file(paths.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain text");
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1]), QUrl::fromLocalFile(paths[2])});
+    QWidget* rows = files->viewport();
+    const QPoint at = rows->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(rows, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(rows, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(rows, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    ASSERT_EQ(files->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(files->topLevelItem(i)->text(0), paths[i]);
+    }
+
+    // The context menu's commands act on the selected row.
+    files->setCurrentItem(files->topLevelItem(1));
+    m_prompter.Answer(QStringLiteral("key"));
+    Trigger("Encrypt1");
+    QTRY_COMPARE(m_form->StatusText(0), QStringLiteral("File Encrypted"));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Container/Encrypted/a b.txt"))));
+    EXPECT_EQ(m_shell->opened.back(), folder.filePath(QStringLiteral("Container/Encrypted")));
+    Trigger("Remove1");
+    EXPECT_EQ(files->topLevelItemCount(), 2);
+
+    // The copy on the second desktop has no drop target.
+    m_form.reset();
+    ASSERT_EQ(Start({QStringLiteral("/k")}), Form1::StartOutcome::Run);
+    EXPECT_EQ(Child<TDropFileTarget>("DropFileTarget1")->Target(), nullptr);
+    EXPECT_FALSE(List("ListView2")->acceptDrops());
+}
+
 TEST_F(Form1Test, HandlerErrorIsShownAndTheProgramRunsOn)
 {
     ASSERT_EQ(Start(), Form1::StartOutcome::Run);
     AddRows("ListView1", 1);
-    m_dialogs->openAnswers.push_back(m_folder.filePath(QStringLiteral("missing.KVF")));
+    m_dialogs->openAnswers.emplace_back(m_folder.filePath(QStringLiteral("missing.KVF")));
     Trigger("Load1");
     ASSERT_EQ(m_messages->shown.size(), 1u);
     EXPECT_TRUE(m_messages->shown[0].text.startsWith(QStringLiteral("Cannot open file")))
