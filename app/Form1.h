@@ -26,6 +26,12 @@ class RecordCommands;
 class VaultCommands;
 } // namespace kvf::vault
 
+namespace kvf::tools {
+class TForm2;
+class TForm3;
+class VirtualDesktop;
+} // namespace kvf::tools
+
 namespace kvf::app {
 
 class Form1 : public QMainWindow
@@ -46,6 +52,10 @@ public:
 
     // The start sequence. Quit: the process ends with exit code 0 without showing the window.
     StartOutcome FormCreate();
+    // The virtual keyboard and the desktop switch button, both hidden; made after FormCreate.
+    void CreateSecondaryWindows();
+    // Shows the main window, except in the copy on the second workspace, which shows only its button.
+    void ShowAtStart();
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
@@ -153,6 +163,10 @@ private:
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
+    std::unique_ptr<tools::VirtualDesktop> m_desktop;
+    std::unique_ptr<tools::TForm2> m_form2;
+    std::unique_ptr<tools::TForm3> m_form3;
+    bool m_switcherCopy = false;
 };
 
 } // namespace kvf::app

@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     if (form.FormCreate() == kvf::app::Form1::StartOutcome::Quit) {
         return 0;
     }
-    form.show();
+    form.CreateSecondaryWindows();
+    form.ShowAtStart();
     return application.exec();
 }

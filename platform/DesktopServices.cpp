@@ -1,4 +1,6 @@
 #include "platform/DesktopServices.h"
+#include "platform/qt/QtProcesses.h"
+#include "platform/x11/X11Workspaces.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -82,7 +84,9 @@ QString QtClipboard::Text() const
     return clipboard ? clipboard->text(QClipboard::Clipboard) : QString();
 }
 
-void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIcon icon)
+namespace {
+
+QMessageBox::Icon QtIcon(MessageIcon icon)
 {
     QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
     switch (icon) {
@@ -99,10 +103,24 @@ void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIc
         qtIcon = QMessageBox::Question;
         break;
     }
-    QMessageBox box(qtIcon, caption, text, QMessageBox::Ok);
+    return qtIcon;
+}
+
+} // namespace
+
+void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::Ok);
     // Messages carry file names and typed text; none of it is markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+bool QtMessageBoxes::AskYesNo(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtFileDialogs::OpenFile(const QString& filter)
@@ -132,6 +150,8 @@ Services MakeDesktopServices()
     services.messages = std::make_unique<QtMessageBoxes>();
     services.fileDialogs = std::make_unique<QtFileDialogs>();
     services.sleeper = std::make_unique<ThreadSleeper>();
+    services.workspaces = std::make_unique<X11Workspaces>();
+    services.processes = std::make_unique<QtProcesses>();
     return services;
 }
 

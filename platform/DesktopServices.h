@@ -80,6 +80,7 @@ class QtMessageBoxes final : public MessageBoxes
 {
 public:
     void Show(const QString& text, const QString& caption, MessageIcon icon) override;
+    bool AskYesNo(const QString& text, const QString& caption, MessageIcon icon) override;
 };
 
 class QtFileDialogs final : public FileDialogs

@@ -2,6 +2,9 @@
 // One small interface per desktop service the program uses. The real implementations live beside
 // this file (X11/Qt/POSIX); the recording fakes in fake/ are for unit and widget tests.
 
+#include "platform/Processes.h"
+#include "platform/Workspaces.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +53,8 @@ public:
     virtual ~MessageBoxes() = default;
     // Modal; returns when the user closed it.
     virtual void Show(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // Modal with the buttons Yes and No; true for Yes.
+    virtual bool AskYesNo(const QString& text, const QString& caption, MessageIcon icon) = 0;
 };
 
 // The vault's open and save dialogs. nullopt when cancelled.
@@ -76,6 +81,8 @@ struct Services {
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<Sleeper> sleeper;
+    std::unique_ptr<Workspaces> workspaces;
+    std::unique_ptr<Processes> processes;
 };
 
 // The real services of this desktop.

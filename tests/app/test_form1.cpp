@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 #include "app/NotePopup.h"
 #include "app/StartUp.h"
+#include "platform/fake/FakeProcesses.h"
+#include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/Fakes.h"
 #include "vault/VaultFile.h"
 
@@ -57,7 +59,8 @@ protected:
         m_lock->acquireResult = m_lockFree;
         kvf::platform::Services services{std::move(lock),      std::move(association), std::move(shell),
                                          std::move(clipboard), std::move(messages),    std::move(dialogs),
-                                         std::move(sleeper)};
+                                         std::move(sleeper),   std::make_unique<fake::FakeWorkspaces>(),
+                                         std::make_unique<fake::FakeProcesses>()};
         m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
                                          QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
     }
