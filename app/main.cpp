@@ -6,6 +6,8 @@
 int main(int argc, char** argv)
 {
     kvf::app::KvfApplication application(argc, argv);
+    // The program ends when its main window closes (Form1 quits then), not when its last window hides.
+    application.setQuitOnLastWindowClosed(false);
     kvf::app::DialogPrompter prompter;
     kvf::app::Form1 form(kvf::platform::MakeDesktopServices(), &prompter, application.arguments(),
                          kvf::platform::ProgramFolder());

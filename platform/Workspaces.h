@@ -41,6 +41,8 @@ public:
     virtual void Switch(int index) = 0;
     // Puts a top-level window on the workspace; works before and after the window is shown.
     virtual void MoveWindow(WindowId window, int index) = 0;
+    // Asks the window manager to keep a shown window out of taskbars.
+    virtual void SkipTaskbar(WindowId window) = 0;
     // The first managed top-level window of the process that is not a dialog of another window.
     virtual std::optional<WindowId> FindWindowOfProcess(std::int64_t pid) = 0;
     // nullopt when the window is unknown or shown on every workspace.

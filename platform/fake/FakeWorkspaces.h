@@ -20,6 +20,7 @@ public:
     std::map<WindowId, int> workspaceOfWindow;
     std::vector<int> switches;
     std::vector<std::pair<WindowId, int>> moves;
+    std::vector<WindowId> skipTaskbar;
     int adds = 0;
 
     unsigned Availability() override { return availability; }
@@ -50,6 +51,7 @@ public:
         moves.emplace_back(window, index);
         workspaceOfWindow[window] = index;
     }
+    void SkipTaskbar(WindowId window) override { skipTaskbar.push_back(window); }
     std::optional<WindowId> FindWindowOfProcess(std::int64_t pid) override
     {
         const auto found = windowOfProcess.find(pid);

@@ -164,7 +164,7 @@ int X11Workspaces::Current()
     return current ? static_cast<int>(*current) : -1;
 }
 
-void X11Workspaces::SendToRoot(unsigned long window, const char* message, long data0, long data1)
+void X11Workspaces::SendToRoot(unsigned long window, const char* message, long data0, long data1, long data2)
 {
     Connection* c = Open();
     if (!c) {
@@ -181,6 +181,7 @@ void X11Workspaces::SendToRoot(unsigned long window, const char* message, long d
     event.xclient.format = 32;
     event.xclient.data.l[0] = data0;
     event.xclient.data.l[1] = data1;
+    event.xclient.data.l[2] = data2;
     XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(c->display, False);
 }
@@ -222,14 +223,22 @@ AddedWorkspace X11Workspaces::Add(const QString& name)
     if (!WaitFor([&] { return Count() > before; })) {
         return {-1, kWorkspaceNotAdded};
     }
-    // The window manager may have named the new workspace itself; that name is replaced.
-    QStringList names = Names();
-    while (names.size() <= before) {
-        names << QString();
-    }
-    names[before] = name;
-    SetNames(names);
-    WaitFor([&] { return Names().value(before) == name; });
+    // The window manager names the new workspace itself, possibly after our name was set: the name is
+    // set again until it has held for a few reads.
+    int held = 0;
+    WaitFor([&] {
+        QStringList names = Names();
+        if (names.value(before) == name) {
+            return ++held >= 3;
+        }
+        held = 0;
+        while (names.size() <= before) {
+            names << QString();
+        }
+        names[before] = name;
+        SetNames(names);
+        return false;
+    });
     return {before, kNoWorkspaceError};
 }
 
@@ -261,6 +270,16 @@ void X11Workspaces::MoveWindow(WindowId window, int index)
         }
     }
     SendToRoot(window, "_NET_WM_DESKTOP", index, kSourcePager);
+}
+
+void X11Workspaces::SkipTaskbar(WindowId window)
+{
+    Connection* c = Open();
+    if (!c) {
+        return;
+    }
+    constexpr long kAdd = 1;
+    SendToRoot(window, "_NET_WM_STATE", kAdd, static_cast<long>(c->Intern("_NET_WM_STATE_SKIP_TASKBAR")), 0);
 }
 
 std::optional<WindowId> X11Workspaces::FindWindowOfProcess(std::int64_t pid)

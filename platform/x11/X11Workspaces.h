@@ -28,6 +28,7 @@ public:
     AddedWorkspace Add(const QString& name) override;
     void Switch(int index) override;
     void MoveWindow(WindowId window, int index) override;
+    void SkipTaskbar(WindowId window) override;
     std::optional<WindowId> FindWindowOfProcess(std::int64_t pid) override;
     std::optional<int> WorkspaceOfWindow(WindowId window) override;
 
@@ -36,7 +37,7 @@ private:
     Connection* Open();
     std::optional<unsigned long> Cardinal(unsigned long window, const char* property);
     std::vector<unsigned long> Longs(unsigned long window, const char* property, const char* type);
-    void SendToRoot(unsigned long window, const char* message, long data0, long data1);
+    void SendToRoot(unsigned long window, const char* message, long data0, long data1, long data2 = 0);
     void SetNames(const QStringList& names);
     // Waits (bounded) until `done` holds, re-reading the server's state.
     template <typename Done> bool WaitFor(Done done);

@@ -104,6 +104,7 @@ void VirtualDesktop::ShowSwitcher(QTimer& timer3, QWidget& mainWindow, TForm3* f
             m_ctx.workspaces->MoveWindow(form3->winId(), index);
         }
         form3->ShowSwitcher();
+        m_ctx.workspaces->SkipTaskbar(form3->winId());
     }
     timer3.stop();
 }

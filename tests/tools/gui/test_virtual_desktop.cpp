@@ -294,6 +294,7 @@ TEST_F(Form3Test, FirstTickHidesTheMainWindowAndShowsTheButtonOnTheWorkspace)
     ASSERT_EQ(m_workspaces.moves.size(), 1U);
     EXPECT_EQ(m_workspaces.moves[0].first, form->winId());
     EXPECT_EQ(m_workspaces.moves[0].second, 1);
+    EXPECT_EQ(m_workspaces.skipTaskbar, std::vector<platform::WindowId>{form->winId()});
 }
 
 TEST_F(Form3Test, ButtonClosesTheCopyOnlyAfterYes)
