@@ -15,6 +15,7 @@ public:
     unsigned availability = kNoWorkspaceError;
     bool refuseAdd = false; // the window manager ignores the request to add one
     QStringList names{QStringLiteral("1"), QStringLiteral("2")};
+    int removed = 0; // names kept beyond the count, as some window managers do
     int current = 0;
     std::map<std::int64_t, WindowId> windowOfProcess;
     std::map<WindowId, int> workspaceOfWindow;
@@ -24,7 +25,7 @@ public:
     int adds = 0;
 
     unsigned Availability() override { return availability; }
-    int Count() override { return availability == kNoWorkspaceError ? static_cast<int>(names.size()) : 0; }
+    int Count() override { return availability == kNoWorkspaceError ? static_cast<int>(names.size()) - removed : 0; }
     QStringList Names() override { return availability == kNoWorkspaceError ? names : QStringList(); }
     int Current() override { return availability == kNoWorkspaceError ? current : -1; }
     AddedWorkspace Add(const QString& name) override
@@ -36,8 +37,14 @@ public:
         if (refuseAdd) {
             return {-1, kWorkspaceNotAdded};
         }
-        names << name;
-        return {static_cast<int>(names.size()) - 1, kNoWorkspaceError};
+        const int index = Count();
+        if (removed > 0) {
+            names[index] = name;
+            --removed;
+        } else {
+            names << name;
+        }
+        return {index, kNoWorkspaceError};
     }
     void Switch(int index) override
     {

@@ -14,7 +14,8 @@
 
 namespace kvf::platform::fake {
 
-class FakeSingleInstanceLock : public SingleInstanceLock {
+class FakeSingleInstanceLock : public SingleInstanceLock
+{
 public:
     bool acquireResult = true;
     std::vector<std::pair<QString, std::chrono::milliseconds>> calls;
@@ -25,21 +26,25 @@ public:
     }
 };
 
-class FakeFileAssociation : public FileAssociation {
+class FakeFileAssociation : public FileAssociation
+{
 public:
     QStringList writes; // program paths
     void Write(const QString& programPath) override { writes << programPath; }
 };
 
-class FakeShell : public Shell {
+class FakeShell : public Shell
+{
 public:
     QStringList opened;
     void Open(const QString& target) override { opened << target; }
 };
 
-class FakeClipboard : public Clipboard {
+class FakeClipboard : public Clipboard
+{
 public:
-    struct Entry {
+    struct Entry
+    {
         QString text;
         bool secret;
     };
@@ -48,9 +53,11 @@ public:
     QString Text() const override { return history.empty() ? QString() : history.back().text; }
 };
 
-class FakeMessageBoxes : public MessageBoxes {
+class FakeMessageBoxes : public MessageBoxes
+{
 public:
-    struct Shown {
+    struct Shown
+    {
         QString text, caption;
         MessageIcon icon;
     };
@@ -73,7 +80,8 @@ public:
 };
 
 // Answers come from queues; an empty queue (or nullopt) means the dialog was cancelled.
-class FakeFileDialogs : public FileDialogs {
+class FakeFileDialogs : public FileDialogs
+{
 public:
     std::deque<std::optional<QString>> openAnswers, saveAnswers;
     QStringList filters;
@@ -93,7 +101,8 @@ private:
     }
 };
 
-class FakeSleeper : public Sleeper {
+class FakeSleeper : public Sleeper
+{
 public:
     std::vector<std::chrono::milliseconds> sleeps;
     void Sleep(std::chrono::milliseconds ms) override { sleeps.push_back(ms); }
@@ -105,9 +114,11 @@ namespace kvf::fake {
 
 // Answers prompts from a script and records every question asked.
 // An answer of nullopt (or an exhausted script) is Cancel.
-class ScriptedPrompter : public Prompter {
+class ScriptedPrompter : public Prompter
+{
 public:
-    struct Asked {
+    struct Asked
+    {
         QString caption, prompt, initial;
         bool masked;
     };

@@ -21,7 +21,9 @@ QString VirtualDesktop::FailureText(unsigned code)
 
 int VirtualDesktop::DesktopIndex() const
 {
-    return static_cast<int>(m_ctx.workspaces->Names().indexOf(kDesktopName));
+    // A window manager may keep the names of workspaces that were removed; only existing ones count.
+    const int index = static_cast<int>(m_ctx.workspaces->Names().indexOf(kDesktopName));
+    return index < m_ctx.workspaces->Count() ? index : -1;
 }
 
 void VirtualDesktop::CreateVirtualDesktop(std::optional<int>& virtualDesktopHandle,

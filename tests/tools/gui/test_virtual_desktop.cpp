@@ -97,6 +97,18 @@ TEST_F(VirtualDesktopTest, CreateTwiceReportsAndStartsNothingMore)
     EXPECT_EQ(m_processes.started.size(), 1U);
 }
 
+TEST_F(VirtualDesktopTest, ANameKeptForARemovedWorkspaceIsNoWorkspace)
+{
+    m_workspaces.names = {"1", "2", "KVFDesktop1"};
+    m_workspaces.removed = 1;
+    Desktop();
+    m_desktop->Switch();
+    EXPECT_TRUE(m_workspaces.switches.empty());
+    EXPECT_TRUE(m_processes.started.empty());
+    Create();
+    EXPECT_EQ(m_workspaces.adds, 1);
+}
+
 TEST_F(VirtualDesktopTest, AWorkspaceLeftByAnEarlierRunIsTakenAgain)
 {
     m_workspaces.names = {"1", "KVFDesktop1", "3"};
