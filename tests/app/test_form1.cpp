@@ -3,7 +3,14 @@
 #include "app/StartUp.h"
 #include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeWorkspaces.h"
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeFileAssociation.h"
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeShell.h"
+#include "platform/fake/FakeSingleInstanceLock.h"
+#include "platform/fake/FakeSleeper.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
 #include <QAction>
@@ -117,7 +124,7 @@ protected:
 
     QTemporaryDir m_folder;
     bool m_lockFree = true;
-    kvf::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
     fake::FakeSingleInstanceLock* m_lock = nullptr;
     fake::FakeFileAssociation* m_association = nullptr;
     fake::FakeShell* m_shell = nullptr;

@@ -2,7 +2,14 @@
 #include "app/Form1.h"
 #include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeWorkspaces.h"
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeFileAssociation.h"
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeShell.h"
+#include "platform/fake/FakeSingleInstanceLock.h"
+#include "platform/fake/FakeSleeper.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
 #include <QAction>
@@ -75,7 +82,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    kvf::fake::ScriptedPrompter m_prompter;
+    fake::ScriptedPrompter m_prompter;
     fake::FakeClipboard* m_clipboard = nullptr;
     fake::FakeFileDialogs* m_dialogs = nullptr;
     fake::FakeWorkspaces* m_workspaces = nullptr;

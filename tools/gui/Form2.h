@@ -2,7 +2,7 @@
 // The virtual keyboard: the vault key is composed by clicking keys with the mouse. While it is open the
 // main window's Load and Save take the key from its entry field.
 
-#include "platform/Platform.h"
+#include "platform/Clipboard.h"
 #include "platform/Prompter.h"
 
 #include <QMainWindow>
@@ -30,7 +30,7 @@ public:
         std::function<void(const QString&)> setModeText; // the main window's status panel 1
         std::function<void()> load;                      // the main window's File > Load
         std::function<void()> save;                      // the main window's File > Save
-        Prompter* prompter = nullptr;
+        platform::Prompter* prompter = nullptr;
         platform::Clipboard* clipboard = nullptr;
     };
 

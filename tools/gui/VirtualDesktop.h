@@ -2,7 +2,9 @@
 // Virtual Desk > Create and Switch: a workspace of its own ("KVFDesktop1") with a terminal on it, and a
 // copy of the program there ("kvf /k") whose only window is the button that switches back.
 
-#include "platform/Platform.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Processes.h"
+#include "platform/Workspaces.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,5 @@
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeClipboard.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "tools/gui/Form2.h"
 
 #include <QAction>
@@ -58,7 +59,7 @@ protected:
     bool m_keyMode = false;
     QString m_modeText;
     std::vector<QString> m_calls;
-    kvf::fake::ScriptedPrompter m_prompter;
+    fake::ScriptedPrompter m_prompter;
     fake::FakeClipboard m_clipboard;
     mutable TForm2 m_form;
 };
