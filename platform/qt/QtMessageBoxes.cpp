@@ -1,0 +1,45 @@
+#include "platform/qt/QtMessageBoxes.h"
+
+#include <QMessageBox>
+
+namespace kvf::platform {
+namespace {
+
+QMessageBox::Icon QtIcon(MessageIcon icon)
+{
+    QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::None:
+        qtIcon = QMessageBox::NoIcon;
+        break;
+    case MessageIcon::Information:
+        qtIcon = QMessageBox::Information;
+        break;
+    case MessageIcon::Error:
+        qtIcon = QMessageBox::Critical;
+        break;
+    case MessageIcon::Question:
+        qtIcon = QMessageBox::Question;
+        break;
+    }
+    return qtIcon;
+}
+
+} // namespace
+
+void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::Ok);
+    // Messages carry file names and typed text; none of it is markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtMessageBoxes::AskYesNo(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace kvf::platform
