@@ -1,14 +1,14 @@
 // The main window with its virtual keyboard and virtual desktop, over recording fakes.
 #include "app/Form1.h"
-#include "platform/fake/FakeProcesses.h"
-#include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeFileAssociation.h"
 #include "platform/fake/FakeFileDialogs.h"
 #include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeShell.h"
 #include "platform/fake/FakeSingleInstanceLock.h"
 #include "platform/fake/FakeSleeper.h"
+#include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 

@@ -1,6 +1,6 @@
+#include "platform/fake/FakeMessageBoxes.h"
 #include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeWorkspaces.h"
-#include "platform/fake/FakeMessageBoxes.h"
 #include "tools/gui/Form3.h"
 #include "tools/gui/VirtualDesktop.h"
 
