@@ -86,8 +86,9 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     SetUpTimers();
 
     m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
-    m_vaultCommands = std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this),
-                                                             *m_prompter, *m_services.fileDialogs);
+    m_vaultCommands =
+        std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this), *m_prompter,
+                                               *m_services.fileDialogs, *m_services.messages);
     m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
 
@@ -144,7 +145,9 @@ void Form1::SetUpLists()
         {ui->ListView4, ui->PopupMenu5},
         {ui->ListView2, ui->PopupMenu3},
     };
-    for (const auto& [list, menu] : menus) {
+    for (const auto& [listOfMenu, popupMenu] : menus) {
+        QTreeWidget* list = listOfMenu; // a lambda captures variables, not structured bindings (clang-tidy 14)
+        QMenu* menu = popupMenu;
         connect(list, &QWidget::customContextMenuRequested, menu,
                 [list, menu](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
     }
@@ -262,9 +265,13 @@ Form1::StartOutcome Form1::FormCreate()
         StartupLoad = false;
         return StartOutcome::Run;
 
-    case StartMode::Ordinary:
+    case StartMode::Ordinary: {
         m_services.association->Write(QCoreApplication::applicationFilePath());
-        if (!m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait)) {
+        bool acquired = false;
+        if (!Guarded([&] { acquired = m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait); })) {
+            return StartOutcome::Quit; // a lock another user could hold: said so, and no second copy risked
+        }
+        if (!acquired) {
             m_services.messages->Show(QStringLiteral("KVF is already Running in Process"), QStringLiteral("ERROR"),
                                       platform::MessageIcon::Information);
             return StartOutcome::Quit;
@@ -274,7 +281,7 @@ Form1::StartOutcome Form1::FormCreate()
         PasswordDisplay = kPasswordsHidden;
         Run(&Form1::StartSteps);
         return StartOutcome::Run;
-
+    }
     case StartMode::OpenVault:
         break;
     }
@@ -376,6 +383,12 @@ QString Form1::KeyboardEntryText() const
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    bool mayClose = false;
+    Guarded([&] { mayClose = m_vaultCommands->MayClose(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
     // Closing the main window ends the program, whichever other windows are open.
@@ -439,12 +452,12 @@ void Form1::Clearlist1Click()
 
 void Form1::StatusBar1Click()
 {
-    m_services.shell->Open(kMakerAddress);
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, kMakerAddress);
 }
 
 void Form1::ReadManual1Click()
 {
-    m_services.shell->Open(QDir(m_programFolder).filePath(QStringLiteral("help.html")));
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, ManualPath(m_programFolder));
 }
 
 void Form1::About3Click()

@@ -18,20 +18,39 @@ public:
         MessageIcon icon;
     };
     std::vector<Shown> shown;
-    std::deque<bool> answers; // AskYesNo: true is Yes; an empty queue answers No
     void Show(const QString& text, const QString& caption, MessageIcon icon) override
     {
         shown.push_back({text, caption, icon});
     }
+
+    struct Asked
+    {
+        QString text, caption;
+        bool withCancel;
+    };
+    std::vector<Asked> asked;
+    // Answers in order; an empty queue answers as Esc would (Cancel when offered, else No).
+    std::deque<Answer> answers;
+    Answer Ask(const QString& text, const QString& caption, bool withCancel) override
+    {
+        asked.push_back({text, caption, withCancel});
+        if (answers.empty()) {
+            return withCancel ? Answer::Cancel : Answer::No;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    // Recorded with the shown boxes; answered from the same queue (empty: No).
     bool AskYesNo(const QString& text, const QString& caption, MessageIcon icon) override
     {
         shown.push_back({text, caption, icon});
         if (answers.empty()) {
             return false;
         }
-        const bool yes = answers.front();
+        const Answer answer = answers.front();
         answers.pop_front();
-        return yes;
+        return answer == Answer::Yes;
     }
 };
 

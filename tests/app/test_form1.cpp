@@ -349,6 +349,17 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, "", 0, 0, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Form1Test, LockAnotherUserCouldHoldEndsTheStartWithItsMessage)
+{
+    Make();
+    m_lock->refusal = "The lock file \"/tmp/kvf-1000/KVFKVF.lock\" belongs to another user.";
+    EXPECT_EQ(m_form->FormCreate(), Form1::StartOutcome::Quit);
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_EQ(m_messages->shown[0].text, QString::fromStdString(m_lock->refusal));
+    EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(m_sleeper->sleeps.empty()) << "the start goes no further";
+}
+
 TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
 {
     m_lockFree = false;
@@ -556,6 +567,29 @@ TEST_F(Form1Test, ClosingLeavesABlankOnTheClipboard)
     EXPECT_FALSE(m_clipboard->history.back().secret);
 }
 
+TEST_F(Form1Test, ClosingWithUnsavedRecordsAsksFirst)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    m_prompter.Answer("Mail").Answer("bob").Answer("pw");
+    Trigger("Add1");
+    m_clipboard->history.clear();
+
+    m_messages->answers.push_back(kvf::platform::Answer::Cancel);
+    Trigger("Exit1");
+    ASSERT_EQ(m_messages->asked.size(), 1u);
+    EXPECT_EQ(m_messages->asked[0].text, QStringLiteral("Save changes to the vault?"));
+    EXPECT_TRUE(m_form->isVisible()) << "Cancel keeps the window";
+    EXPECT_TRUE(m_clipboard->history.empty());
+
+    m_messages->answers.push_back(kvf::platform::Answer::No);
+    Trigger("Exit1");
+    EXPECT_EQ(m_messages->asked.size(), 2u);
+    EXPECT_FALSE(m_form->isVisible());
+    ASSERT_EQ(m_clipboard->history.size(), 1u);
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral(" "));
+}
+
 TEST_F(Form1Test, HelpAndStatusBarOpenTheirTargets)
 {
     ASSERT_EQ(Start(), Form1::StartOutcome::Run);
@@ -572,6 +606,47 @@ TEST_F(Form1Test, HelpAndStatusBarOpenTheirTargets)
     EXPECT_EQ(m_messages->shown[0].text, kvf::app::AboutText());
     EXPECT_EQ(m_messages->shown[0].caption, QStringLiteral("About This Software"));
     EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::None);
+}
+
+TEST_F(Form1Test, WhatCannotBeOpenedIsNamedInAMessage)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    m_shell->openResult = false;
+    List("ListView3")->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("http://a.example")}));
+    List("ListView3")->topLevelItem(0)->setSelected(true);
+    Trigger("ReadManual1");
+    Trigger("Goto1");
+    QTest::mouseClick(Child<QLabel>("StatusPanel0"), Qt::LeftButton);
+    const QString targets[] = {QDir(m_folder.path()).filePath(QStringLiteral("help.html")),
+                               QStringLiteral("http://a.example"), kvf::app::kMakerAddress};
+    ASSERT_EQ(m_messages->shown.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_messages->shown[i].text.startsWith(QStringLiteral("\"%1\" could not be opened").arg(targets[i])))
+            << m_messages->shown[i].text.toStdString();
+        EXPECT_EQ(m_messages->shown[i].icon, MessageIcon::Error);
+    }
+}
+
+TEST_F(Form1Test, ManualIsFoundBesideTheProgramOrInTheInstallationsShareFolder)
+{
+    const QString programFolder = m_folder.filePath(QStringLiteral("writable"));
+    const QString share =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vantrel-kvf/help.html"));
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), QDir(programFolder).filePath(QStringLiteral("help.html")))
+        << "none there: the program folder's is named";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(share).path()));
+    QFile installed(share);
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.close();
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), QDir::cleanPath(share));
+    QDir().mkpath(programFolder);
+    QFile beside(QDir(programFolder).filePath(QStringLiteral("help.html")));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), beside.fileName());
+    QFile::remove(share);
+    QDir().rmpath(QFileInfo(share).path()); // and the share folder made for the test, when empty
 }
 
 TEST_F(Form1Test, RecordCommandsAreWiredToTheirLists)

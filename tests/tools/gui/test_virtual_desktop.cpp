@@ -221,7 +221,7 @@ TEST_P(VirtualDesktopSwitchBack, YesReturnsToTheStartersWorkspace)
         }
     }
     Desktop(c.starter);
-    m_messages.answers = {true};
+    m_messages.answers = {platform::Answer::Yes};
     EXPECT_TRUE(m_desktop->SwitchBack(m_handle));
     EXPECT_EQ(m_workspaces.current, c.expected);
     EXPECT_EQ(m_handle, c.expected);
@@ -239,7 +239,7 @@ TEST_F(VirtualDesktopTest, NoKeepsEverything)
     m_workspaces.names = {"1", "KVFDesktop1"};
     m_workspaces.current = 1;
     Desktop(77);
-    m_messages.answers = {false};
+    m_messages.answers = {platform::Answer::No};
     EXPECT_FALSE(m_desktop->SwitchBack(m_handle));
     EXPECT_TRUE(m_workspaces.switches.empty());
     EXPECT_FALSE(m_handle);
@@ -319,13 +319,13 @@ TEST_F(Form3Test, ButtonClosesTheCopyOnlyAfterYes)
     m_desktop->ShowSwitcher(timer3, m_mainWindow, form.get());
     auto* button = form->findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
 
-    m_messages.answers = {false};
+    m_messages.answers = {platform::Answer::No};
     button->click();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(m_workspaces.current, 1);
 
     m_mainWindow.show();
-    m_messages.answers = {true};
+    m_messages.answers = {platform::Answer::Yes};
     button->click();
     EXPECT_FALSE(m_mainWindow.isVisible()); // closed through its own close handling
     EXPECT_FALSE(form->isVisible());
