@@ -3,6 +3,9 @@
 #include "components/SlidePopUp.h"
 #include "tools/CookieCleaner.h"
 #include "tools/gui/FileCommands.h"
+#include "tools/gui/Form2.h"
+#include "tools/gui/Form3.h"
+#include "tools/gui/VirtualDesktop.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/RecordLists.h"
@@ -62,6 +65,14 @@ struct ListLayout
     std::vector<int> widths;
 };
 
+// In the copy on the second workspace: the program that started it.
+std::optional<std::int64_t> StarterPid()
+{
+    bool ok = false;
+    const qint64 pid = qEnvironmentVariable(qPrintable(tools::VirtualDesktop::kStarterVariable)).toLongLong(&ok);
+    return ok && pid > 0 ? std::optional<std::int64_t>(pid) : std::nullopt;
+}
+
 } // namespace
 
 Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringList arguments, QString programFolder,
@@ -87,6 +98,16 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     m_fileCommands = std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                            *m_prompter, *m_services.shell, m_programFolder);
     SetUpDropTarget();
+    m_desktop = std::make_unique<tools::VirtualDesktop>(tools::VirtualDesktop::Context{
+        .workspaces = m_services.workspaces.get(),
+        .processes = m_services.processes.get(),
+        .messages = m_services.messages.get(),
+        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
+        .programPath = QCoreApplication::applicationFilePath(),
+        .ownPid = QCoreApplication::applicationPid(),
+        .starterPid = StarterPid(),
+        .terminals = {QStringLiteral("x-terminal-emulator"), qEnvironmentVariable("TERMINAL")},
+    });
 
     BindHandlers();
 
@@ -269,6 +290,7 @@ Form1::StartOutcome Form1::FormCreate()
     const StartChoice choice = ChooseStartMode(m_arguments);
     StartupVaultPath = choice.vaultPath;
 
+    m_switcherCopy = choice.mode == StartMode::Switcher;
     switch (choice.mode) {
     case StartMode::Switcher:
         // No taskbar button for the copy on the second desktop; closing it still ends it.
@@ -312,6 +334,29 @@ Form1::StartOutcome Form1::FormCreate()
         return StartOutcome::Quit;
     }
     return StartOutcome::Run;
+}
+
+void Form1::CreateSecondaryWindows()
+{
+    m_form2 = std::make_unique<tools::TForm2>(tools::TForm2::Context{
+        .keyboardKeyMode = KeyboardKeyMode,
+        .setModeText = [this](const QString& text) { SetStatusText(1, text); },
+        .load = [this] { ui->Load1->trigger(); },
+        .save = [this] { ui->Save1->trigger(); },
+        .prompter = m_prompter,
+        .clipboard = m_services.clipboard.get(),
+    });
+    m_form3 = std::make_unique<tools::TForm3>(tools::TForm3::Context{
+        .switchBack = [this] { return m_desktop->SwitchBack(VirtualDesktopHandle); },
+        .closeMainWindow = [this] { close(); },
+    });
+}
+
+void Form1::ShowAtStart()
+{
+    if (!m_switcherCopy) {
+        show();
+    }
 }
 
 void Form1::StartSteps()
@@ -371,7 +416,7 @@ void Form1::ShowPopup(const QString& title, const QString& text)
 
 QString Form1::KeyboardEntryText() const
 {
-    return {};
+    return m_form2 ? m_form2->EntryText() : QString();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -384,6 +429,10 @@ void Form1::closeEvent(QCloseEvent* event)
     }
     FormClose();
     QMainWindow::closeEvent(event);
+    // Closing the main window ends the program, whichever other windows are open.
+    if (event->isAccepted()) {
+        QCoreApplication::quit();
+    }
 }
 
 void Form1::FormClose()
@@ -480,14 +529,25 @@ void Form1::Save1Click()
 
 void Form1::LockApp1Click() {}
 void Form1::SetIntervals1Click() {}
-void Form1::Vkeyboard1Click() {}
+void Form1::Vkeyboard1Click()
+{
+    m_form2->ShowKeyboard();
+}
+
 void Form1::DeleteCookies1Click()
 {
     tools::DeleteCookiesAndCache();
 }
 
-void Form1::Create1Click() {}
-void Form1::Switch1Click() {}
+void Form1::Create1Click()
+{
+    m_desktop->CreateVirtualDesktop(VirtualDesktopHandle, PreviousDesktopHandle);
+}
+
+void Form1::Switch1Click()
+{
+    m_desktop->Switch();
+}
 
 void Form1::Add1Click()
 {
@@ -572,7 +632,7 @@ void Form1::Timer2Timer() {}
 
 void Form1::Timer3Timer()
 {
-    Timer3->stop();
+    m_desktop->ShowSwitcher(*Timer3, *this, m_form3.get());
 }
 
 void Form1::Timer4Timer() {}

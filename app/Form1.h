@@ -36,6 +36,9 @@ class VaultCommands;
 
 namespace kvf::tools {
 class FileCommands;
+class TForm2;
+class TForm3;
+class VirtualDesktop;
 } // namespace kvf::tools
 
 namespace kvf::app {
@@ -60,6 +63,10 @@ public:
 
     // The start sequence. Quit: the process ends with exit code 0 without showing the window.
     StartOutcome FormCreate();
+    // The virtual keyboard and the desktop switch button, both hidden; made after FormCreate.
+    void CreateSecondaryWindows();
+    // Shows the main window, except in the copy on the second workspace, which shows only its button.
+    void ShowAtStart();
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
@@ -164,6 +171,10 @@ private:
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
     components::TSlidePopUp* SlidePopUp1 = nullptr;
+    std::unique_ptr<tools::VirtualDesktop> m_desktop;
+    std::unique_ptr<tools::TForm2> m_form2;
+    std::unique_ptr<tools::TForm3> m_form3;
+    bool m_switcherCopy = false;
 };
 
 } // namespace kvf::app

@@ -5,8 +5,10 @@
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtScreens.h"
+#include "platform/qt/QtProcesses.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/ThreadSleeper.h"
+#include "platform/x11/X11Workspaces.h"
 #include "platform/xdg/XdgFileAssociation.h"
 
 namespace kvf::platform {
@@ -22,6 +24,8 @@ Services MakeDesktopServices()
     services.fileDialogs = std::make_unique<QtFileDialogs>();
     services.sleeper = std::make_unique<ThreadSleeper>();
     services.screens = std::make_unique<QtScreens>();
+    services.workspaces = std::make_unique<X11Workspaces>();
+    services.processes = std::make_unique<QtProcesses>();
     return services;
 }
 

@@ -7,9 +7,11 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Screens.h"
+#include "platform/Processes.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/Sleeper.h"
+#include "platform/Workspaces.h"
 
 #include <memory>
 
@@ -25,6 +27,8 @@ struct Services
     std::unique_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<Sleeper> sleeper;
     std::unique_ptr<Screens> screens;
+    std::unique_ptr<Workspaces> workspaces;
+    std::unique_ptr<Processes> processes;
 };
 
 } // namespace kvf::platform

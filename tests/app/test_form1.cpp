@@ -2,6 +2,8 @@
 #include "app/StartUp.h"
 #include "components/DropTarget.h"
 #include "components/SlidePopUp.h"
+#include "platform/fake/FakeProcesses.h"
+#include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeFileAssociation.h"
 #include "platform/fake/FakeFileDialogs.h"
@@ -70,9 +72,11 @@ protected:
         m_dialogs = dialogs.get();
         m_sleeper = sleeper.get();
         m_lock->acquireResult = m_lockFree;
-        kvf::platform::Services services{
-            std::move(lock),     std::move(association), std::move(shell),   std::move(clipboard),
-            std::move(messages), std::move(dialogs),     std::move(sleeper), std::make_unique<fake::FakeScreens>()};
+        kvf::platform::Services services{std::move(lock),      std::move(association), std::move(shell),
+                                         std::move(clipboard), std::move(messages),    std::move(dialogs),
+                                         std::move(sleeper),   std::make_unique<fake::FakeScreens>(),
+                                         std::make_unique<fake::FakeWorkspaces>(),
+                                         std::make_unique<fake::FakeProcesses>()};
         m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
                                          QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
     }
