@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 
 #include "app/NotePopup.h"
+#include "components/Systray.h"
+#include "guard/SessionGuard.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/VaultCommands.h"
@@ -10,12 +12,14 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindowStateChangeEvent>
 
 #include <chrono>
 #include <exception>
@@ -94,6 +98,7 @@ Form1::Form1(platform::Services services, Prompter* prompter, QStringList argume
         .showPopup = [this](const QString& title, const QString& text) { ShowPopup(title, text); },
     });
 
+    SetUpGuard();
     BindHandlers();
 
     // The menu bar sits above the client area, as on the desktop the layout was drawn for.
@@ -158,6 +163,41 @@ void Form1::SetUpStatusBar()
         panel->setTextFormat(Qt::PlainText);
         panel->installEventFilter(this);
     }
+}
+
+void Form1::SetUpGuard()
+{
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->hide();
+    setWindowIcon(QIcon(QStringLiteral(":/platform/vantrel-kvf.svg")));
+    Systray1 = new components::TSystray(this, m_services.systemTray.get());
+    Systray1->SetPopupMenu(ui->PopupMenu2);
+    Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
+    m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
+        .state = {SessionInterval, SendInterval, SessionCountdown, SendCountdown, PasteCountdown, PendingSendText,
+                  LockCode},
+        .Edit1 = Edit1,
+        .Timer1 = Timer1,
+        .Timer2 = Timer2,
+        .Timer4 = Timer4,
+        .clipboard = m_services.clipboard.get(),
+        .keys = m_services.keystrokes.get(),
+        .pause = m_services.eventPause.get(),
+        .messages = m_services.messages.get(),
+        .prompter = m_prompter,
+        .selectedAccount = [this]() -> std::optional<guard::Account> {
+            const QList<QTreeWidgetItem*> rows = ui->ListView1->selectedItems();
+            if (rows.isEmpty()) {
+                return std::nullopt;
+            }
+            return guard::Account{rows.first()->text(1), rows.first()->text(2)};
+        },
+        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
+        .minimize = [this] { showMinimized(); },
+        .restore = [this] { Systray1->RestoreApplication(Systray1); },
+        .showContents = [this](bool shown) { ui->TabControl1->setVisible(shown); },
+    });
 }
 
 void Form1::SetUpTimers()
@@ -342,7 +382,7 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::FormClose()
 {
     // Overwrite whatever credential may still be on the clipboard.
-    m_services.clipboard->SetText(QStringLiteral(" "), false);
+    m_guard->PutOnClipboard(QStringLiteral(" "), false);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -422,8 +462,15 @@ void Form1::Save1Click()
     m_vaultCommands->Save(KeyboardKeyMode, VaultKey);
 }
 
-void Form1::LockApp1Click() {}
-void Form1::SetIntervals1Click() {}
+void Form1::LockApp1Click()
+{
+    m_guard->LockApp();
+}
+
+void Form1::SetIntervals1Click()
+{
+    m_guard->SetIntervals();
+}
 void Form1::Vkeyboard1Click() {}
 void Form1::DeleteCookies1Click() {}
 void Form1::Create1Click() {}
@@ -444,13 +491,40 @@ void Form1::Edit2Click()
     m_recordCommands->EditAccount();
 }
 
-void Form1::UserName1Click() {}
-void Form1::Password1Click() {}
-void Form1::UserPass1Click() {}
-void Form1::userName2Click() {}
-void Form1::Password2Click() {}
-void Form1::UserName3Click() {}
-void Form1::Password3Click() {}
+void Form1::UserName1Click()
+{
+    m_guard->Copy(guard::Field::UserName);
+}
+
+void Form1::Password1Click()
+{
+    m_guard->Copy(guard::Field::Password);
+}
+
+void Form1::UserPass1Click()
+{
+    m_guard->Copy(guard::Field::UserAndPassword);
+}
+
+void Form1::userName2Click()
+{
+    m_guard->Send(guard::Field::UserName);
+}
+
+void Form1::Password2Click()
+{
+    m_guard->Send(guard::Field::Password);
+}
+
+void Form1::UserName3Click()
+{
+    m_guard->Paste(guard::Field::UserName);
+}
+
+void Form1::Password3Click()
+{
+    m_guard->Paste(guard::Field::Password);
+}
 
 void Form1::Add2Click()
 {
@@ -491,14 +565,44 @@ void Form1::Encrypt1Click() {}
 void Form1::Decrypt1Click() {}
 void Form1::Remove1Click() {}
 
-void Form1::Timer1Timer() {}
-void Form1::Timer2Timer() {}
+void Form1::Timer1Timer()
+{
+    m_guard->Timer1Timer();
+}
+
+void Form1::Timer2Timer()
+{
+    m_guard->Timer2Timer();
+}
 
 void Form1::Timer3Timer()
 {
     Timer3->stop();
 }
 
-void Form1::Timer4Timer() {}
+void Form1::Timer4Timer()
+{
+    m_guard->Timer4Timer();
+}
+
+void Form1::Systray1DblClick()
+{
+    m_guard->Systray1DblClick();
+}
+
+void Form1::WindowRestored()
+{
+    m_guard->WindowRestored();
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() &&
+        static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized)) {
+        // Asked once the window manager has finished restoring the window.
+        QTimer::singleShot(0, this, [this] { Run(&Form1::WindowRestored); });
+    }
+}
 
 } // namespace kvf::app

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 
 namespace Ui {
@@ -25,6 +26,13 @@ namespace kvf::vault {
 class RecordCommands;
 class VaultCommands;
 } // namespace kvf::vault
+
+namespace kvf::guard {
+class SessionGuard;
+}
+namespace kvf::components {
+class TSystray;
+}
 
 namespace kvf::app {
 
@@ -112,9 +120,12 @@ public slots:
     void Timer2Timer();
     void Timer3Timer();
     void Timer4Timer();
+    void Systray1DblClick();
+    void WindowRestored();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -123,6 +134,7 @@ private:
     void SetUpLists();
     void SetUpStatusBar();
     void SetUpTimers();
+    void SetUpGuard();
     void BindHandlers();
     template <typename Sender, typename Signal> void Bind(Sender* sender, Signal signal, Handler handler)
     {
@@ -153,6 +165,9 @@ private:
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    components::TSystray* Systray1 = nullptr;
+    std::unique_ptr<guard::SessionGuard> m_guard;
 };
 
 } // namespace kvf::app

@@ -1,5 +1,9 @@
 #include "platform/DesktopServices.h"
 
+#include "platform/qt/QtEventPause.h"
+#include "platform/qt/QtSystemTray.h"
+#include "platform/x11/XTestKeystrokes.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -132,6 +136,9 @@ Services MakeDesktopServices()
     services.messages = std::make_unique<QtMessageBoxes>();
     services.fileDialogs = std::make_unique<QtFileDialogs>();
     services.sleeper = std::make_unique<ThreadSleeper>();
+    services.keystrokes = std::make_unique<XTestKeystrokes>();
+    services.eventPause = std::make_unique<QtEventPause>();
+    services.systemTray = std::make_unique<QtSystemTray>();
     return services;
 }
 

@@ -2,6 +2,10 @@
 // One small interface per desktop service the program uses. The real implementations live beside
 // this file (X11/Qt/POSIX); the recording fakes in fake/ are for unit and widget tests.
 
+#include "platform/EventPause.h"
+#include "platform/Keystrokes.h"
+#include "platform/SystemTray.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +80,9 @@ struct Services {
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<Sleeper> sleeper;
+    std::unique_ptr<Keystrokes> keystrokes;
+    std::unique_ptr<EventPause> eventPause;
+    std::unique_ptr<SystemTray> systemTray;
 };
 
 // The real services of this desktop.

@@ -1,6 +1,9 @@
 #include "app/Form1.h"
 #include "app/NotePopup.h"
 #include "app/StartUp.h"
+#include "platform/fake/FakeEventPause.h"
+#include "platform/fake/FakeKeystrokes.h"
+#include "platform/fake/FakeSystemTray.h"
 #include "platform/fake/Fakes.h"
 #include "vault/VaultFile.h"
 
@@ -57,7 +60,9 @@ protected:
         m_lock->acquireResult = m_lockFree;
         kvf::platform::Services services{std::move(lock),      std::move(association), std::move(shell),
                                          std::move(clipboard), std::move(messages),    std::move(dialogs),
-                                         std::move(sleeper)};
+                                         std::move(sleeper),   std::make_unique<fake::FakeKeystrokes>(),
+                                         std::make_unique<fake::FakeEventPause>(),
+                                         std::make_unique<fake::FakeSystemTray>()};
         m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
                                          QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
     }
