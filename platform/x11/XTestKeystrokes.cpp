@@ -94,7 +94,6 @@ struct Located {
 // A key lent to characters the layout lacks; its own symbols are put back afterwards.
 struct Spare {
     KeyCode code = 0;
-    std::vector<KeySym> original;
     KeySym current = NoSymbol;
     std::uint64_t lastUse = 0; // the key counter when it was last pressed; 0: never in this text
     bool changed = false;
@@ -128,7 +127,8 @@ struct XTestKeystrokes::Impl {
     std::unordered_map<KeySym, Located> keys;
     std::vector<Spare> spares;
     std::unordered_map<KeySym, std::size_t> lent; // keysym -> index in spares
-    int symsPerCode = 0;
+    XkbDescPtr working = nullptr;  // the keymap with the lent keys
+    XkbDescPtr original = nullptr; // the keymap to put back
     std::uint64_t pressed = 0;     // key counter
     std::uint64_t settledAt = 0;   // the counter at the last settle
 
@@ -137,6 +137,16 @@ struct XTestKeystrokes::Impl {
         if (display) {
             Restore();
             XCloseDisplay(display);
+        }
+    }
+
+    void FreeMaps()
+    {
+        for (XkbDescPtr* map : {&working, &original}) {
+            if (*map) {
+                XkbFreeKeyboard(*map, 0, True);
+                *map = nullptr;
+            }
         }
     }
 
@@ -150,73 +160,70 @@ struct XTestKeystrokes::Impl {
         spares.clear();
         lent.clear();
         pressed = settledAt = 0;
-
-        int minCode = 0;
-        int maxCode = 0;
-        XDisplayKeycodes(display, &minCode, &maxCode);
-        XkbStateRec state{};
-        XkbGetState(display, XkbUseCoreKbd, &state);
-        if (XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd)) {
-            // The plain level first, so a character on both levels of different keys is typed without Shift.
-            for (unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
-                for (int code = minCode; code <= maxCode; ++code) {
-                    unsigned modsUsed = 0;
-                    KeySym keysym = NoSymbol;
-                    const auto keycode = static_cast<KeyCode>(code);
-                    if (XkbTranslateKeyCode(xkb, keycode, XkbBuildCoreState(mods, state.group), &modsUsed, &keysym) &&
-                        keysym != NoSymbol) {
-                        keys.try_emplace(keysym, Located{keycode, mods != 0});
-                    }
-                }
-            }
-            XkbFreeKeyboard(xkb, 0, True);
-        }
-        FindSpares(minCode, maxCode);
-    }
-
-    void FindSpares(int minCode, int maxCode)
-    {
-        const int count = maxCode - minCode + 1;
-        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minCode), count, &symsPerCode);
-        if (!map) {
+        FreeMaps();
+        const unsigned parts = XkbAllMapComponentsMask;
+        working = XkbGetMap(display, parts, XkbUseCoreKbd);
+        original = XkbGetMap(display, parts, XkbUseCoreKbd);
+        if (!working || !original) {
+            FreeMaps();
             return;
         }
-        std::vector<bool> modifier(256, false);
-        if (XModifierKeymap* mods = XGetModifierMapping(display)) {
-            for (int i = 0; i < 8 * mods->max_keypermod; ++i) {
-                modifier[mods->modifiermap[i]] = true;
+        XkbStateRec state{};
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        // The plain level first, so a character on both levels of different keys is typed without Shift.
+        for (unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
+            for (int code = working->min_key_code; code <= working->max_key_code; ++code) {
+                unsigned modsUsed = 0;
+                KeySym keysym = NoSymbol;
+                const auto keycode = static_cast<KeyCode>(code);
+                if (XkbTranslateKeyCode(working, keycode, XkbBuildCoreState(mods, state.group), &modsUsed, &keysym) &&
+                    keysym != NoSymbol) {
+                    keys.try_emplace(keysym, Located{keycode, mods != 0});
+                }
             }
-            XFreeModifiermap(mods);
         }
+        FindSpares();
+    }
+
+    void FindSpares()
+    {
         std::vector<Spare> empty;
         std::vector<Spare> vendor;
-        for (int i = 0; i < count; ++i) {
-            const KeySym* syms = map + static_cast<std::ptrdiff_t>(i) * symsPerCode;
-            const int code = minCode + i;
-            if (modifier[static_cast<std::size_t>(code)]) {
+        for (int code = working->min_key_code; code <= working->max_key_code; ++code) {
+            const auto keycode = static_cast<KeyCode>(code);
+            if (working->map->modmap && working->map->modmap[keycode] != 0) {
                 continue;
             }
+            const int count = XkbKeyNumSyms(working, keycode);
+            const KeySym* syms = XkbKeySymsPtr(working, keycode);
             bool none = true;
             bool vendorOnly = true;
-            for (int j = 0; j < symsPerCode; ++j) {
+            for (int j = 0; j < count; ++j) {
                 if (syms[j] != NoSymbol) {
                     none = false;
                     vendorOnly = vendorOnly && syms[j] >= kVendorFirst && syms[j] <= kVendorLast;
                 }
             }
-            Spare spare;
-            spare.code = static_cast<KeyCode>(code);
-            spare.original.assign(syms, syms + symsPerCode);
             if (none) {
-                empty.push_back(std::move(spare));
+                empty.push_back(Spare{keycode});
             } else if (vendorOnly) {
-                vendor.push_back(std::move(spare));
+                vendor.push_back(Spare{keycode});
             }
         }
-        XFree(map);
         // Keys without symbols first: lending them disturbs nothing.
         spares = std::move(empty);
-        spares.insert(spares.end(), std::make_move_iterator(vendor.begin()), std::make_move_iterator(vendor.end()));
+        spares.insert(spares.end(), vendor.begin(), vendor.end());
+    }
+
+    // Sends the keys from `first` to `last` of `map` to the server in one request: every keymap change
+    // makes each client of the display (window manager, panels) reread the keymap.
+    void Send(XkbDescPtr map, KeyCode first, KeyCode last)
+    {
+        XkbMapChangesRec changes{};
+        changes.changed = XkbKeySymsMask;
+        changes.first_key_sym = first;
+        changes.num_key_syms = static_cast<unsigned char>(last - first + 1);
+        XkbChangeMap(display, map, &changes);
     }
 
     std::optional<Located> Find(char32_t character) const
@@ -242,39 +249,46 @@ struct XTestKeystrokes::Impl {
         settledAt = pressed;
     }
 
-    void Map(std::vector<std::size_t> indexes)
+    void Map(const std::vector<std::size_t>& indexes)
     {
-        std::sort(indexes.begin(), indexes.end(),
-                  [this](std::size_t a, std::size_t b) { return spares[a].code < spares[b].code; });
-        // One request per run of adjacent key codes: every request makes each client reread the keymap.
-        std::size_t i = 0;
-        while (i < indexes.size()) {
-            std::size_t end = i + 1;
-            while (end < indexes.size() && spares[indexes[end]].code == spares[indexes[end - 1]].code + 1) {
-                ++end;
+        KeyCode first = 255;
+        KeyCode last = 0;
+        for (std::size_t index : indexes) {
+            const Spare& spare = spares[index];
+            int type = XkbOneLevelIndex;
+            XkbMapChangesRec ignored{};
+            if (XkbChangeTypesOfKey(working, spare.code, 1, XkbGroup1Mask, &type, &ignored) != Success) {
+                continue;
             }
-            std::vector<KeySym> syms;
-            for (std::size_t k = i; k < end; ++k) {
-                const Spare& spare = spares[indexes[k]];
-                for (int j = 0; j < symsPerCode; ++j) {
-                    syms.push_back(j < 2 ? spare.current : NoSymbol);
-                }
-            }
-            XChangeKeyboardMapping(display, spares[indexes[i]].code, symsPerCode, syms.data(),
-                                   static_cast<int>(end - i));
-            i = end;
+            XkbKeySymsPtr(working, spare.code)[0] = spare.current;
+            first = std::min(first, spare.code);
+            last = std::max(last, spare.code);
+        }
+        if (first <= last) {
+            Send(working, first, last);
         }
     }
 
-    // Lends spare keys to the given keysyms, as many as there are spares.
+    // Lends spare keys to the given keysyms, as many as there are spares. A client reading a keymap change
+    // that arrives between key events it has not handled yet may miss it, so keys are lent in batches, and
+    // never while keys typed before are still on their way.
     void Lend(const std::vector<KeySym>& keysyms)
     {
-        std::vector<std::size_t> changed;
+        std::vector<KeySym> needed;
         for (KeySym keysym : keysyms) {
-            if (lent.count(keysym)) {
-                continue;
+            if (!lent.count(keysym) && std::find(needed.begin(), needed.end(), keysym) == needed.end()) {
+                needed.push_back(keysym);
             }
-            // A key never used in this text, else the one used longest ago.
+        }
+        if (needed.empty() || spares.empty()) {
+            return;
+        }
+        if (pressed > settledAt) {
+            Settle();
+        }
+        std::vector<std::size_t> changed;
+        for (KeySym keysym : needed) {
+            // A key never used in this text, else the one used longest ago; none lent in this batch.
             std::size_t best = spares.size();
             for (std::size_t s = 0; s < spares.size(); ++s) {
                 if (std::find(changed.begin(), changed.end(), s) != changed.end()) {
@@ -288,12 +302,6 @@ struct XTestKeystrokes::Impl {
                 break;
             }
             Spare& spare = spares[best];
-            if (spare.lastUse > settledAt) {
-                if (!changed.empty()) {
-                    break; // map what was chosen so far first; the rest waits for the next call
-                }
-                Settle();
-            }
             if (spare.current != NoSymbol) {
                 lent.erase(spare.current);
             }
@@ -302,9 +310,8 @@ struct XTestKeystrokes::Impl {
             lent[keysym] = best;
             changed.push_back(best);
         }
-        if (!changed.empty()) {
-            Map(changed);
-        }
+        Map(changed);
+        XSync(display, False);
     }
 
     void Press(KeyCode code, bool down)
@@ -321,22 +328,22 @@ struct XTestKeystrokes::Impl {
 
     void Restore()
     {
-        std::vector<std::size_t> back;
-        for (std::size_t s = 0; s < spares.size(); ++s) {
-            if (spares[s].changed) {
-                back.push_back(s);
-            }
-        }
-        if (!back.empty()) {
-            Settle();
-            for (std::size_t s : back) {
-                Spare& spare = spares[s];
-                XChangeKeyboardMapping(display, spare.code, symsPerCode, spare.original.data(), 1);
+        KeyCode first = 255;
+        KeyCode last = 0;
+        for (Spare& spare : spares) {
+            if (spare.changed) {
+                first = std::min(first, spare.code);
+                last = std::max(last, spare.code);
                 spare.changed = false;
                 spare.current = NoSymbol;
             }
         }
+        if (first <= last && original) {
+            Settle();
+            Send(original, first, last);
+        }
         XSync(display, False);
+        FreeMaps();
         ready = false;
     }
 };
