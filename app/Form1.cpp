@@ -66,7 +66,7 @@ struct ListLayout
 
 } // namespace
 
-Form1::Form1(platform::Services services, Prompter* prompter, QStringList arguments, QString programFolder,
+Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringList arguments, QString programFolder,
              QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::Form1>()), m_services(std::move(services)), m_prompter(prompter),
       m_arguments(std::move(arguments)), m_programFolder(std::move(programFolder))

@@ -3,8 +3,8 @@
 // Handlers stay thin and call into the subsystem that owns the behaviour.
 
 #include "app/StartUp.h"
-#include "platform/Platform.h"
 #include "platform/Prompter.h"
+#include "platform/Services.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -48,7 +48,7 @@ public:
     static constexpr int kStatusBarHeight = 19;
 
     // arguments[0] is the program; programFolder holds the container folders and the manual.
-    Form1(platform::Services services, Prompter* prompter, QStringList arguments, QString programFolder,
+    Form1(platform::Services services, platform::Prompter* prompter, QStringList arguments, QString programFolder,
           QWidget* parent = nullptr);
     ~Form1() override;
 
@@ -155,7 +155,7 @@ private:
 
     std::unique_ptr<Ui::Form1> ui;
     platform::Services m_services;
-    Prompter* m_prompter;
+    platform::Prompter* m_prompter;
     QStringList m_arguments;
     QString m_programFolder;
     std::unique_ptr<vault::VaultCommands> m_vaultCommands;

@@ -41,7 +41,7 @@ private:
 };
 
 // The real prompter of the program: a PromptDialog per question, owned by the application.
-class DialogPrompter : public Prompter
+class DialogPrompter : public platform::Prompter
 {
 public:
     bool PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked) override;

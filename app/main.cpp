@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 #include "app/KvfApplication.h"
 #include "app/PromptDialog.h"
-#include "platform/Platform.h"
+#include "platform/DesktopServices.h"
 
 int main(int argc, char** argv)
 {

@@ -3,7 +3,10 @@
 // expiry, the two intervals and the application lock. The main window's handlers call in here; the
 // countdown timers are the window's, ticked by it (or by a test) through the Timer handlers.
 
-#include "platform/Platform.h"
+#include "platform/Clipboard.h"
+#include "platform/EventPause.h"
+#include "platform/Keystrokes.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 
 #include <QString>
@@ -56,7 +59,7 @@ public:
         platform::Keystrokes* keys;
         platform::EventPause* pause;
         platform::MessageBoxes* messages;
-        Prompter* prompter;
+        platform::Prompter* prompter;
         std::function<std::optional<Account>()> selectedAccount;
         std::function<void(const QString&)> setStatus;
         std::function<void()> minimize;             // minimise the application

@@ -2,7 +2,7 @@
 // The real desktop services of this platform (Qt, POSIX and the freedesktop conventions). Callers use
 // MakeDesktopServices(); the classes are visible here so that tests can point them at temporary folders.
 
-#include "platform/Platform.h"
+#include "platform/Services.h"
 
 #include <QString>
 
@@ -94,6 +94,13 @@ class ThreadSleeper final : public Sleeper
 public:
     void Sleep(std::chrono::milliseconds ms) override;
 };
+
+// The real services of this desktop.
+Services MakeDesktopServices();
+
+// "The program's folder": where the program file lies when that folder is writable (a build or a
+// portable install), otherwise $XDG_DATA_HOME/vantrel-kvf/. Container folders and the manual live there.
+QString ProgramFolder();
 
 // ProgramFolder() with its inputs made explicit: programDir when writable, else <dataHome>/vantrel-kvf/
 // (created). The result ends with a separator.

@@ -3,9 +3,10 @@
 
 #include <QString>
 
-namespace kvf {
+namespace kvf::platform {
 
-class Prompter {
+class Prompter
+{
 public:
     virtual ~Prompter() = default;
     // True on OK (value := the typed text); false on Cancel, Esc or the close box (value untouched).
@@ -20,4 +21,4 @@ public:
     }
 };
 
-} // namespace kvf
+} // namespace kvf::platform

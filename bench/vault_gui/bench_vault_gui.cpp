@@ -3,7 +3,7 @@
 // Prints the medians and "ratio gui_load_vs_cli_export VALUE"; the goal is a ratio under 2.
 
 #include "cli/RecordsJson.h"
-#include "platform/Platform.h"
+#include "platform/FileDialogs.h"
 #include "platform/Prompter.h"
 #include "vault/VaultFile.h"
 #include "vault/gui/VaultCommands.h"
@@ -31,7 +31,7 @@ constexpr int kRuns = 5;
 const char* const kKey = "bench key \xE9t\xE9";
 
 // Answers OK at once and notes the moment, where the user's wait starts.
-class InstantPrompter : public kvf::Prompter
+class InstantPrompter : public kvf::platform::Prompter
 {
 public:
     QString key;

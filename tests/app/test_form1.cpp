@@ -1,10 +1,17 @@
 #include "app/Form1.h"
 #include "app/NotePopup.h"
 #include "app/StartUp.h"
+#include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeKeystrokes.h"
 #include "platform/fake/FakeSystemTray.h"
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeFileAssociation.h"
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeShell.h"
+#include "platform/fake/FakeSingleInstanceLock.h"
+#include "platform/fake/FakeSleeper.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
 #include <QAction>
@@ -119,7 +126,7 @@ protected:
 
     QTemporaryDir m_folder;
     bool m_lockFree = true;
-    kvf::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
     fake::FakeSingleInstanceLock* m_lock = nullptr;
     fake::FakeFileAssociation* m_association = nullptr;
     fake::FakeShell* m_shell = nullptr;

@@ -3,7 +3,9 @@
 #include "guard/SessionGuard.h"
 #include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeKeystrokes.h"
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/ScriptedPrompter.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -76,7 +78,7 @@ protected:
     fake::FakeKeystrokes keys;
     fake::FakeEventPause pause;
     fake::FakeMessageBoxes messages;
-    kvf::fake::ScriptedPrompter prompter;
+    fake::ScriptedPrompter prompter;
     std::optional<Account> selected = Account{QStringLiteral("bob"), QStringLiteral("pw")};
     QStringList status;
     int minimized = 0;

@@ -1,6 +1,8 @@
 #include "vault/gui/RecordCommands.h"
 
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeShell.h"
+#include "platform/fake/ScriptedPrompter.h"
 
 #include <QApplication>
 #include <QTreeWidget>
@@ -85,7 +87,7 @@ protected:
     }
 
     QTreeWidget m_accounts, m_bookmarks, m_notes;
-    kvf::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeShell m_shell;
     kvf::platform::fake::FakeMessageBoxes m_messages;
     std::vector<std::pair<QString, QString>> m_popups;

@@ -1,6 +1,7 @@
 #include "vault/gui/VaultCommands.h"
 
-#include "platform/fake/Fakes.h"
+#include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
 #include <QApplication>
@@ -130,7 +131,7 @@ public:
 
     QTemporaryDir m_dir;
     QTreeWidget m_accounts, m_bookmarks, m_notes;
-    kvf::fake::ScriptedPrompter m_prompter;
+    kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeFileDialogs m_dialogs;
     QStringList m_statuses;
     int m_dueNoteChecks = 0;

@@ -2,8 +2,9 @@
 // The context-menu commands that add, edit and remove accounts, bookmarks and notes, the bookmarks'
 // Visit, and the reminder check that runs after every load.
 
-#include "platform/Platform.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
+#include "platform/Shell.h"
 
 #include <QDate>
 #include <QString>
@@ -24,7 +25,7 @@ public:
         QTreeWidget* accounts = nullptr;  // ListView1: type | user name | password
         QTreeWidget* bookmarks = nullptr; // ListView3: URL | category
         QTreeWidget* notes = nullptr;     // ListView4: note | date
-        Prompter* prompter = nullptr;
+        platform::Prompter* prompter = nullptr;
         platform::Shell* shell = nullptr;
         platform::MessageBoxes* messages = nullptr;
         std::function<void(const QString& title, const QString& text)> showPopup;

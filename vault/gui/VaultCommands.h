@@ -1,7 +1,7 @@
 #pragma once
 // File > Save and File > Load over the main window's three record lists.
 
-#include "platform/Platform.h"
+#include "platform/FileDialogs.h"
 #include "platform/Prompter.h"
 #include "vault/VaultFile.h"
 
@@ -22,7 +22,7 @@ public:
         QTreeWidget* accounts = nullptr;  // ListView1: type | user name | password
         QTreeWidget* bookmarks = nullptr; // ListView3: URL | category
         QTreeWidget* notes = nullptr;     // ListView4: note | date
-        Prompter* prompter = nullptr;
+        platform::Prompter* prompter = nullptr;
         platform::FileDialogs* dialogs = nullptr;
         std::function<void(const QString&)> setStatus; // status panel 0
         std::function<void()> showDueNotes;
