@@ -449,7 +449,11 @@ void Form1::About3Click()
 
 void Form1::Exit1Click()
 {
-    close();
+    // From the tray menu the window is hidden, and the tray icon still counts as an open window: closing
+    // alone would not end the program.
+    if (close()) {
+        QCoreApplication::quit();
+    }
 }
 
 void Form1::Load1Click()

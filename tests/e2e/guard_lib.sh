@@ -3,6 +3,9 @@
 : "${KVF_CLI:?}" "${KVF_KEYSINK:?}"
 
 KEY="e2e key"
+# The Passwords list: the middle of its first row and the row height, in window coordinates.
+ROW0_Y=67
+ROW_H=13
 
 # make_vault PATH JSON: a vault with the records of JSON, under $KEY.
 make_vault() {
@@ -37,7 +40,11 @@ account_command() {
     click_row "$win" "$row"
     xdotool mousemove --window "$win" 60 $((ROW0_Y + row * ROW_H)) click 3
     sleep 0.4
-    xdotool key --delay 60 $(printf 'Down %.0s' $(seq $((group + 1)))) Right $(printf 'Down %.0s' $(seq 0 "$item") | tail -n +2) Return
+    local keys=() i
+    for ((i = 0; i <= group; i++)); do keys+=(Down); done
+    keys+=(Right)
+    for ((i = 0; i < item; i++)); do keys+=(Down); done
+    xdotool key --delay 80 "${keys[@]}" Return
     sleep 0.2
 }
 
@@ -46,7 +53,9 @@ file_command() {
     activate "$1"
     xdotool mousemove --window "$1" 15 10 click 1
     sleep 0.4
-    xdotool key --delay 60 $(printf 'Down %.0s' $(seq 0 "$2")) Return
+    local keys=() i
+    for ((i = 0; i <= $2; i++)); do keys+=(Down); done
+    xdotool key --delay 80 "${keys[@]}" Return
     sleep 0.2
 }
 
