@@ -180,7 +180,15 @@ bool TSystray::eventFilter(QObject* watched, QEvent* event)
         const bool was = change->oldState().testFlag(Qt::WindowMinimized);
         const bool is = m_owner->windowState().testFlag(Qt::WindowMinimized);
         if (!was && is) {
-            AppMinimize();
+            // After the minimise has finished: showMinimized() shows the window once its state is set.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_owner->isMinimized()) {
+                        AppMinimize();
+                    }
+                },
+                Qt::QueuedConnection);
         } else if (was && !is) {
             AppRestore();
         }
