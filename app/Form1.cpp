@@ -27,6 +27,12 @@
 #include <utility>
 #include <vector>
 
+// The platform library carries the program's icon; a static library's resources need registering.
+static void InitPlatformResources()
+{
+    Q_INIT_RESOURCE(platform);
+}
+
 namespace kvf::app {
 namespace {
 
@@ -170,6 +176,7 @@ void Form1::SetUpGuard()
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->hide();
+    InitPlatformResources();
     setWindowIcon(QIcon(QStringLiteral(":/platform/vantrel-kvf.svg")));
     Systray1 = new components::TSystray(this, m_services.systemTray.get());
     Systray1->SetPopupMenu(ui->PopupMenu2);

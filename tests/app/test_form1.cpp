@@ -619,3 +619,35 @@ TEST_F(Form1Test, HandlerErrorIsShownAndTheProgramRunsOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    EXPECT_FALSE(m_form->windowIcon().isNull());
+    auto* row = new QTreeWidgetItem(QStringList{QStringLiteral("mail"), QStringLiteral(" ann "), QStringLiteral("pw1")});
+    List("ListView1")->addTopLevelItem(row);
+    row->setSelected(true);
+
+    Trigger("UserPass1");
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral("ann  / pw1"));
+    EXPECT_TRUE(m_clipboard->history.back().secret);
+    EXPECT_TRUE(Child<QTimer>("Timer1")->isActive());
+    Trigger("Password2");
+    EXPECT_TRUE(Child<QTimer>("Timer2")->isActive());
+    EXPECT_EQ(m_form->PendingSendText, QStringLiteral("pw1"));
+
+    m_prompter.Answer(QStringLiteral("Code"));
+    Trigger("LockApp1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_form->isVisible(); }, 2000)) << "not locked into the tray";
+    EXPECT_TRUE(m_form->isMinimized());
+    m_prompter.Answer(QStringLiteral("cODE"));
+    m_form->Systray1DblClick();
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(m_form->LockCode.isEmpty());
+}
+
+} // namespace
