@@ -67,6 +67,7 @@ struct Result {
     double seconds = 0;
     bool intact = false;
     int received = 0;
+    bool measured = false; // false: the client never got the focus, nothing was typed
 };
 
 // Runs `type` with a fresh sink holding the focus; measures until the sink holds `expected`.
@@ -79,9 +80,10 @@ Result Measure(const QString& sink, const QString& expected, const std::function
     process.start(sink, {out, QStringLiteral("120")});
     // After xdotool's keymap changes the window manager may need a while to map the next window.
     if (!process.waitForStarted(5000) || !process.waitForReadyRead(90000)) {
-        std::fprintf(stderr, "the sink got no focus\n");
+        std::fprintf(stderr, "the sink got no focus; run left out\n");
         return result;
     }
+    result.measured = true;
     QElapsedTimer timer;
     timer.start();
     type();
@@ -158,14 +160,24 @@ int main(int argc, char** argv)
         const QString expected = Utf8Of(t.text);
         std::vector<Result> ours;
         std::vector<Result> theirs;
+        // Ours first: xdotool changes the keymap for every character it lacks, which keeps the window manager
+        // busy for a while afterwards.
         for (int i = 0; i < runs; ++i) {
             ours.push_back(Measure(sink, expected, [&] { kvf::guard::TypeText(keys, t.text); }));
+        }
+        for (int i = 0; i < runs; ++i) {
             theirs.push_back(Measure(sink, expected, [&] {
                 QProcess::execute(QStringLiteral("xdotool"),
                                   {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
                                    QStringLiteral("--"), expected});
             }));
         }
+        const auto measuredOnly = [](std::vector<Result> v) {
+            std::erase_if(v, [](const Result& r) { return !r.measured; });
+            return v.empty() ? std::vector<Result>{Result{}} : v;
+        };
+        ours = measuredOnly(ours);
+        theirs = measuredOnly(theirs);
         const auto median = [](std::vector<Result> v) {
             std::sort(v.begin(), v.end(), [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
             return v[v.size() / 2];
@@ -177,9 +189,9 @@ int main(int argc, char** argv)
         Report("xdotool type --delay 0", b, kLength);
         const bool allIntact = std::all_of(ours.begin(), ours.end(), [](const Result& r) { return r.intact; });
         const bool xdotoolIntact = std::all_of(theirs.begin(), theirs.end(), [](const Result& r) { return r.intact; });
-        std::printf("  ratio %.2f; TypeText intact in every run: %s; xdotool intact in every run: %s\n",
-                    a.seconds > 0 && b.seconds > 0 ? b.seconds / a.seconds : 0.0, allIntact ? "yes" : "no",
-                    xdotoolIntact ? "yes" : "no");
+        std::printf("  ratio %.2f; TypeText intact in all %zu runs: %s; xdotool intact in all %zu runs: %s\n",
+                    a.seconds > 0 && b.seconds > 0 ? b.seconds / a.seconds : 0.0, ours.size(),
+                    allIntact ? "yes" : "no", theirs.size(), xdotoolIntact ? "yes" : "no");
     }
     QProcess::execute(QStringLiteral(KVF_XVFB_SESSION), {QStringLiteral("stop"), state});
     return 0;
