@@ -48,7 +48,7 @@ test-fuzz: deps
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --timeout 300 -L fuzz
 
 bench: build
-	cd $(BUILD) && for b in bench/*/kvf_bench_*; do [ -x "$$b" ] && "$$b"; done
+	cd $(BUILD) && for b in bench/*/kvf_bench_* bench/*/*/kvf_bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

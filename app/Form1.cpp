@@ -5,6 +5,7 @@
 #include "guard/SessionGuard.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
+#include "vault/gui/RecordLists.h"
 #include "vault/gui/VaultCommands.h"
 
 #include <QCloseEvent>
@@ -27,10 +28,10 @@
 #include <utility>
 #include <vector>
 
-// The platform library carries the program's icon; a static library's resources need registering.
-static void InitPlatformResources()
+// The program's icon; a static library's resources need registering.
+static void InitAppResources()
 {
-    Q_INIT_RESOURCE(platform);
+    Q_INIT_RESOURCE(app);
 }
 
 namespace kvf::app {
@@ -43,7 +44,6 @@ constexpr auto kInstanceLockWait = 100ms;
 constexpr auto kStartPause = 1000ms;
 const QString kPasswordsHidden = QStringLiteral("hide");
 const QString kPasswordsShown = QStringLiteral("123");
-constexpr int kPasswordColumn = 2;
 constexpr int kPasswordShownWidth = 160;
 constexpr int kPasswordHiddenWidth = 1;
 
@@ -84,25 +84,11 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     SetUpStatusBar();
     SetUpTimers();
 
-    m_vaultCommands = std::make_unique<vault::VaultCommands>(vault::VaultCommands::Context{
-        .accounts = ui->ListView1,
-        .bookmarks = ui->ListView3,
-        .notes = ui->ListView4,
-        .prompter = m_prompter,
-        .dialogs = m_services.fileDialogs.get(),
-        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
-        .showDueNotes = [this] { m_recordCommands->ShowDueNotes(); },
-        .keyboardKey = [this] { return KeyboardEntryText(); },
-    });
-    m_recordCommands = std::make_unique<vault::RecordCommands>(vault::RecordCommands::Context{
-        .accounts = ui->ListView1,
-        .bookmarks = ui->ListView3,
-        .notes = ui->ListView4,
-        .prompter = m_prompter,
-        .shell = m_services.shell.get(),
-        .messages = m_services.messages.get(),
-        .showPopup = [this](const QString& title, const QString& text) { ShowPopup(title, text); },
-    });
+    m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
+    m_vaultCommands = std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this),
+                                                             *m_prompter, *m_services.fileDialogs);
+    m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
+                                                               *m_prompter, *m_services.shell, *m_services.messages);
 
     SetUpGuard();
     BindHandlers();
@@ -176,14 +162,13 @@ void Form1::SetUpGuard()
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->hide();
-    InitPlatformResources();
-    setWindowIcon(QIcon(QStringLiteral(":/platform/vantrel-kvf.svg")));
+    InitAppResources();
+    setWindowIcon(QIcon(QStringLiteral(":/app/vantrel-kvf.svg")));
     Systray1 = new components::TSystray(this, m_services.systemTray.get());
     Systray1->SetPopupMenu(ui->PopupMenu2);
     Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
     m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
-        .state = {SessionInterval, SendInterval, SessionCountdown, SendCountdown, PasteCountdown, PendingSendText,
-                  LockCode},
+        .state = *this,
         .Edit1 = Edit1,
         .Timer1 = Timer1,
         .Timer2 = Timer2,
@@ -321,8 +306,7 @@ Form1::StartOutcome Form1::FormCreate()
     KeyboardKeyMode = false;
     PasswordDisplay = kPasswordsHidden;
     auto outcome = vault::VaultCommands::LoadOutcome::Cancelled;
-    const bool loaded =
-        Run(&Form1::StartSteps) && Guarded([&] { outcome = m_vaultCommands->StartupLoad(StartupVaultPath, VaultKey); });
+    const bool loaded = Run(&Form1::StartSteps) && Guarded([&] { outcome = m_vaultCommands->StartupLoad(); });
     // Whatever happened, later loads go through the open dialog again.
     StartupLoad = false;
     if (loaded && outcome == vault::VaultCommands::LoadOutcome::InvalidKey) {
@@ -368,6 +352,16 @@ void Form1::SetStatusText(int panel, const QString& text)
 void Form1::SetClientWidth(int width)
 {
     setFixedWidth(width);
+}
+
+void Form1::SetStatus(const QString& text)
+{
+    SetStatusText(0, text);
+}
+
+void Form1::ShowDueNotes()
+{
+    m_recordCommands->ShowDueNotes();
 }
 
 void Form1::ShowPopup(const QString& title, const QString& text)
@@ -423,12 +417,12 @@ void Form1::HidePasswords1Click()
     QHeaderView* header = ui->ListView1->header();
     if (PasswordDisplay == kPasswordsHidden) {
         ui->HidePasswords1->setText(QStringLiteral("Hide Password"));
-        header->resizeSection(kPasswordColumn, kPasswordShownWidth);
+        header->resizeSection(vault::kAccountPassword, kPasswordShownWidth);
         SetClientWidth(kWideClientWidth);
         PasswordDisplay = kPasswordsShown;
     } else if (PasswordDisplay == kPasswordsShown) {
         ui->HidePasswords1->setText(QStringLiteral("Show Password"));
-        header->resizeSection(kPasswordColumn, kPasswordHiddenWidth);
+        header->resizeSection(vault::kAccountPassword, kPasswordHiddenWidth);
         SetClientWidth(kClientWidth);
         PasswordDisplay = kPasswordsHidden;
     }
@@ -465,12 +459,12 @@ void Form1::Exit1Click()
 
 void Form1::Load1Click()
 {
-    m_vaultCommands->Load(KeyboardKeyMode, VaultKey);
+    m_vaultCommands->Load();
 }
 
 void Form1::Save1Click()
 {
-    m_vaultCommands->Save(KeyboardKeyMode, VaultKey);
+    m_vaultCommands->Save();
 }
 
 void Form1::LockApp1Click()

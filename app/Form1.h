@@ -5,6 +5,8 @@
 #include "app/StartUp.h"
 #include "platform/Prompter.h"
 #include "platform/Services.h"
+#include "vault/gui/CommandHost.h"
+#include "vault/gui/SharedState.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -24,6 +26,7 @@ class Form1;
 
 namespace kvf::vault {
 class RecordCommands;
+class RecordLists;
 class VaultCommands;
 } // namespace kvf::vault
 
@@ -36,7 +39,9 @@ class TSystray;
 
 namespace kvf::app {
 
-class Form1 : public QMainWindow
+// The state the commands share is the window's own (form.VaultKey and so on); it is handed to them as
+// vault::SharedState&. The window is also their CommandHost: status line, popups, keyboard entry.
+class Form1 : public QMainWindow, public vault::SharedState, private vault::CommandHost
 {
     Q_OBJECT
 public:
@@ -57,22 +62,6 @@ public:
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
-
-    // Shared state of the commands.
-    QString VaultKey;
-    bool KeyboardKeyMode = false;
-    QString PasswordDisplay;
-    bool StartupLoad = false;
-    QString StartupVaultPath;
-    qint32 SessionInterval = 0;
-    qint32 SendInterval = 0;
-    qint32 SessionCountdown = 0;
-    qint32 SendCountdown = 0;
-    qint32 PasteCountdown = 0;
-    QString PendingSendText;
-    QString LockCode;
-    std::optional<int> VirtualDesktopHandle;
-    std::optional<int> PreviousDesktopHandle;
 
 public slots:
     void TabControl1Change();
@@ -150,14 +139,17 @@ private:
     void StartSteps();
     void CreateFolders();
     void SetClientWidth(int width);
-    void ShowPopup(const QString& title, const QString& text);
-    QString KeyboardEntryText() const;
+    void SetStatus(const QString& text) override;
+    void ShowPopup(const QString& title, const QString& text) override;
+    void ShowDueNotes() override;
+    QString KeyboardEntryText() const override;
 
     std::unique_ptr<Ui::Form1> ui;
     platform::Services m_services;
     platform::Prompter* m_prompter;
     QStringList m_arguments;
     QString m_programFolder;
+    std::unique_ptr<vault::RecordLists> m_lists;
     std::unique_ptr<vault::VaultCommands> m_vaultCommands;
     std::unique_ptr<vault::RecordCommands> m_recordCommands;
     QLabel* m_statusPanels[2] = {nullptr, nullptr};

@@ -2,6 +2,7 @@
 #include "app/KvfApplication.h"
 #include "app/PromptDialog.h"
 #include "platform/DesktopServices.h"
+#include "platform/xdg/ProgramFolder.h"
 
 int main(int argc, char** argv)
 {

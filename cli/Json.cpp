@@ -123,7 +123,7 @@ private:
                 Fail("expected a member name");
             }
             const std::size_t namePos = m_pos;
-            std::string name = String();
+            std::string name(String().View()); // member names are no secret
             if (v.Find(name)) {
                 m_pos = namePos;
                 Fail("duplicate member \"" + name + "\"");
@@ -216,10 +216,10 @@ private:
         return value;
     }
 
-    std::string String()
+    core::SecureString String()
     {
         Expect('"');
-        std::string out;
+        core::SecureString out;
         for (;;) {
             if (AtEnd()) {
                 Fail("unterminated string");
@@ -246,7 +246,7 @@ private:
         }
     }
 
-    void Escape(std::string& out)
+    void Escape(core::SecureString& out)
     {
         const char e = Peek();
         if (AtEnd()) {
@@ -316,13 +316,10 @@ private:
     std::size_t m_pos = 0;
 };
 
-} // namespace
-
-std::string JsonQuote(std::string_view utf8)
+template <typename Out> void AppendQuoted(Out& out, std::string_view utf8)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(utf8.size() + 2);
+    constexpr char kHex[] = "0123456789abcdef";
+    out.reserve(out.size() + utf8.size() + 2);
     out += '"';
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
@@ -359,7 +356,20 @@ std::string JsonQuote(std::string_view utf8)
         }
     }
     out += '"';
+}
+
+} // namespace
+
+std::string JsonQuote(std::string_view utf8)
+{
+    std::string out;
+    AppendQuoted(out, utf8);
     return out;
+}
+
+void AppendJsonQuoted(core::SecureString& out, std::string_view utf8)
+{
+    AppendQuoted(out, utf8);
 }
 
 const JsonValue* JsonValue::Find(std::string_view name) const
@@ -396,6 +406,11 @@ std::string_view KindName(JsonValue::Kind kind)
 
 JsonValue ParseJson(std::string_view document)
 {
+    // A byte-order mark, as some editors put before UTF-8 text, is no part of the document.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (document.substr(0, kBom.size()) == kBom) {
+        document.remove_prefix(kBom.size());
+    }
     return Parser(document).Document();
 }
 

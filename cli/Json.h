@@ -1,6 +1,8 @@
 #pragma once
 // The small part of JSON kvf-cli needs: writing strings, and reading a document into a tree.
 
+#include "core/Secure.h"
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +14,8 @@ namespace kvf::cli {
 
 // A quoted JSON string for UTF-8 text (control characters escaped).
 std::string JsonQuote(std::string_view utf8);
+// The same appended to a wiping string, for record texts.
+void AppendJsonQuoted(core::SecureString& out, std::string_view utf8);
 
 class JsonError : public std::runtime_error
 {
@@ -24,7 +28,7 @@ struct JsonValue
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     bool boolean = false;
-    std::string text;               // String: the decoded UTF-8; Number: the literal
+    core::SecureString text;        // String: the decoded UTF-8; Number: the literal
     std::vector<JsonValue> items;   // Array: the elements; Object: the member values
     std::vector<std::string> names; // Object: the member names, in document order, one per item
 
@@ -34,8 +38,8 @@ struct JsonValue
 
 std::string_view KindName(JsonValue::Kind kind);
 
-// Strict RFC 8259: one value, valid UTF-8, no trailing text, no duplicate member names.
-// Throws JsonError naming the line and column of the fault.
+// Strict RFC 8259 (a leading UTF-8 byte-order mark is skipped): one value, valid UTF-8, no trailing text, no duplicate
+// member names. Throws JsonError naming the line and column of the fault.
 JsonValue ParseJson(std::string_view document);
 
 } // namespace kvf::cli

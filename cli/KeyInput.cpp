@@ -1,7 +1,6 @@
 #include "cli/KeyInput.h"
 
 #include "vault/Cp1252.h"
-#include "vault/Wipe.h"
 
 #include <csignal>
 #include <cstdio>
@@ -13,11 +12,12 @@
 namespace kvf::cli {
 namespace {
 
-// Room for any usual key at once: growing the string byte by byte would leave copies of the key's
-// beginning in freed memory.
+// Room for any usual key at once, so that it is seldom moved while it grows.
 constexpr std::size_t kKeyReserve = 1024;
 
-void StripLineEnd(std::string& line)
+using core::SecureString;
+
+void StripLineEnd(SecureString& line)
 {
     if (!line.empty() && line.back() == '\r') {
         line.back() = '\0';
@@ -76,10 +76,10 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    std::string Ask(std::string_view prompt)
+    SecureString Ask(std::string_view prompt)
     {
         [[maybe_unused]] const ssize_t w = ::write(m_fd, prompt.data(), prompt.size());
-        std::string line;
+        SecureString line;
         line.reserve(kKeyReserve);
         char c = 0;
         for (;;) {
@@ -88,7 +88,6 @@ public:
                 continue;
             }
             if (n <= 0) {
-                vault::WipeString(line);
                 throw KeyError("No key was typed");
             }
             if (c == '\n') {
@@ -109,9 +108,9 @@ private:
 
 } // namespace
 
-std::string ReadKeyLine(std::FILE* in)
+SecureString ReadKeyLine(std::FILE* in)
 {
-    std::string line;
+    SecureString line;
     line.reserve(kKeyReserve);
     int c = 0;
     bool any = false;
@@ -129,27 +128,21 @@ std::string ReadKeyLine(std::FILE* in)
     return line;
 }
 
-std::string ReadKeyFromTerminal(bool confirm)
+SecureString ReadKeyFromTerminal(bool confirm)
 {
     Terminal tty;
-    std::string key = tty.Ask("Key: ");
-    if (confirm) {
-        std::string again = tty.Ask("Repeat key: ");
-        const bool same = again == key;
-        vault::WipeString(again);
-        if (!same) {
-            vault::WipeString(key);
-            throw KeyError("The keys do not match");
-        }
+    SecureString key = tty.Ask("Key: ");
+    if (confirm && tty.Ask("Repeat key: ") != key) {
+        throw KeyError("The keys do not match");
     }
     return key;
 }
 
-std::string KeyToCp1252(std::string_view utf8)
+SecureString KeyToCp1252(std::string_view utf8)
 {
     char32_t bad = 0;
-    auto bytes = vault::Utf8ToCp1252(utf8, &bad);
-    if (!bytes) {
+    SecureString bytes;
+    if (!vault::Utf8ToCp1252(utf8, bytes, &bad)) {
         if (bad == 0xFFFD) {
             throw KeyError("The key is not valid UTF-8 text");
         }
@@ -157,7 +150,7 @@ std::string KeyToCp1252(std::string_view utf8)
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
         throw KeyError(std::string("The key holds the character ") + code + ", which Windows-1252 cannot hold");
     }
-    return std::move(*bytes);
+    return bytes;
 }
 
 } // namespace kvf::cli

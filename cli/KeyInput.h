@@ -2,6 +2,8 @@
 // The key text of kvf-cli: typed on the terminal without echo, or one line of standard input.
 // Both arrive as UTF-8 and leave as Windows-1252 bytes, as the program's key prompt hands them on.
 
+#include "core/Secure.h"
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -16,13 +18,13 @@ public:
 };
 
 // The first line of the stream without its line ending (LF, CR LF). Throws KeyError at end of input
-// before any byte. The caller wipes the result.
-std::string ReadKeyLine(std::FILE* in);
+// before any byte.
+core::SecureString ReadKeyLine(std::FILE* in);
 
 // Asks on the controlling terminal with echo off; with confirm, asks twice and requires the same text.
-std::string ReadKeyFromTerminal(bool confirm);
+core::SecureString ReadKeyFromTerminal(bool confirm);
 
 // UTF-8 key text to Windows-1252; throws KeyError naming a character Windows-1252 cannot hold.
-std::string KeyToCp1252(std::string_view utf8);
+core::SecureString KeyToCp1252(std::string_view utf8);
 
 } // namespace kvf::cli

@@ -4,9 +4,10 @@
 #include "cli/Json.h"
 #include "cli/KeyInput.h"
 #include "cli/RecordsJson.h"
+#include "core/ReadFile.h"
+#include "core/Secure.h"
 #include "tools/FileContainer.h"
 #include "vault/VaultFile.h"
-#include "vault/Wipe.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,109 +71,56 @@ int Fail(const std::string& message)
     return kError;
 }
 
-// The key in Windows-1252; the UTF-8 text it came from is wiped here.
-std::string ReadKey(const Options& options, bool confirm)
+using core::SecureString;
+
+// The key in Windows-1252.
+SecureString ReadKey(const Options& options, bool confirm)
 {
-    std::string typed = options.keyStdin ? cli::ReadKeyLine(stdin) : cli::ReadKeyFromTerminal(confirm);
-    try {
-        std::string key = cli::KeyToCp1252(typed);
-        vault::WipeString(typed);
-        return key;
-    } catch (...) {
-        vault::WipeString(typed);
-        throw;
-    }
+    const SecureString typed = options.keyStdin ? cli::ReadKeyLine(stdin) : cli::ReadKeyFromTerminal(confirm);
+    return cli::KeyToCp1252(typed);
 }
-
-class KeyHolder
-{
-public:
-    explicit KeyHolder(std::string key) : m_key(std::move(key)) {}
-    ~KeyHolder() { vault::WipeString(m_key); }
-    KeyHolder(const KeyHolder&) = delete;
-    KeyHolder& operator=(const KeyHolder&) = delete;
-    std::string_view View() const { return m_key; }
-
-private:
-    std::string m_key;
-};
 
 int Export(const Options& options)
 {
-    std::optional<KeyHolder> key;
+    std::optional<SecureString> key;
     if (!options.noKey) {
-        key.emplace(ReadKey(options, false));
+        key = ReadKey(options, false);
     }
-    auto result = vault::LoadVault(options.args[1], key ? std::optional(key->View()) : std::nullopt);
+    const auto result = vault::LoadVault(options.args[1], key ? std::optional(key->View()) : std::nullopt);
     if (!result.markerFound) {
         std::fprintf(stderr, "kvf-cli: Invalid Key\n");
         return kInvalidKey;
     }
-    std::string json = cli::RecordsToJson(result.records);
-    vault::WipeRecords(result.records);
+    SecureString json = cli::RecordsToJson(result.records);
     json += '\n';
     const bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size() && std::fflush(stdout) == 0;
-    const int err = errno;
-    vault::WipeString(json);
     if (!written) {
-        return Fail(std::string("Cannot write the records: ") + std::strerror(err));
+        return Fail(std::string("Cannot write the records: ") + std::strerror(errno));
     }
     return kDone;
-}
-
-// Throws std::runtime_error "Cannot open file "PATH". REASON".
-std::string ReadWholeFile(const std::string& path)
-{
-    const auto fail = [&path](int err) {
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
-    };
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        fail(errno);
-    }
-    std::string bytes;
-    char chunk[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.append(chunk, n);
-    }
-    const int err = std::ferror(file) ? errno : 0;
-    vault::WipeBytes(chunk, sizeof chunk);
-    std::fclose(file);
-    if (err != 0) {
-        vault::WipeString(bytes);
-        fail(err);
-    }
-    return bytes;
 }
 
 int Import(const Options& options)
 {
     const std::string& jsonPath = options.args[1];
-    std::string json = ReadWholeFile(jsonPath);
     vault::Records records;
-    try {
-        records = cli::RecordsFromJson(json);
-    } catch (const std::exception& e) {
-        vault::WipeString(json);
-        return Fail("Cannot import \"" + jsonPath + "\": " + e.what());
+    {
+        const SecureString json = core::ReadFileBytes(jsonPath);
+        try {
+            records = cli::RecordsFromJson(json);
+        } catch (const std::exception& e) {
+            return Fail("Cannot import \"" + jsonPath + "\": " + e.what());
+        }
     }
-    vault::WipeString(json);
-    const KeyHolder key(ReadKey(options, true));
-    try {
-        vault::SaveVault(options.args[2], records, key.View());
-    } catch (...) {
-        vault::WipeRecords(records);
-        throw;
-    }
-    vault::WipeRecords(records);
+    const SecureString key = ReadKey(options, true);
+    vault::SaveVault(options.args[2], records, key);
     return kDone;
 }
 
 int Container(const Options& options, tools::ContainerDirection direction)
 {
-    const KeyHolder key(ReadKey(options, direction == tools::ContainerDirection::Encrypt));
-    tools::TransformFile(direction, options.args[1], options.args[2], key.View());
+    const SecureString key = ReadKey(options, direction == tools::ContainerDirection::Encrypt);
+    tools::TransformFile(direction, options.args[1], options.args[2], key);
     return kDone;
 }
 

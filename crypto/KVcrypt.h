@@ -28,7 +28,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Chaining mode of a block cipher; one byte, values as stored by earlier versions.
+// Chaining mode of a block cipher: one byte whose values are fixed, so a stored mode always reads back the same.
 enum TKV_ciphermode : std::uint8_t {
     cmCBC = 0,
     cmCFB8bit = 1,

@@ -8,6 +8,7 @@
 #include "platform/Keystrokes.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
+#include "vault/gui/SharedState.h"
 
 #include <QString>
 
@@ -27,17 +28,6 @@ struct Account {
 
 enum class Field { UserName, Password, UserAndPassword };
 
-// The main window's state this subsystem reads and writes.
-struct State {
-    qint32& SessionInterval;
-    qint32& SendInterval;
-    qint32& SessionCountdown;
-    qint32& SendCountdown;
-    qint32& PasteCountdown;
-    QString& PendingSendText;
-    QString& LockCode;
-};
-
 inline const QString kTypingUnavailable = QStringLiteral("Typing is not available on this display");
 
 // Leading and trailing characters with codes 0 to 32 removed; inner ones stay.
@@ -50,7 +40,7 @@ class SessionGuard
 {
 public:
     struct Context {
-        State state;
+        vault::SharedState& state; // intervals, countdowns, PendingSendText, LockCode
         QLineEdit* Edit1; // the clipboard conduit
         QTimer* Timer1;   // session countdown
         QTimer* Timer2;   // send countdown

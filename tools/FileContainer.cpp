@@ -1,14 +1,14 @@
 #include "tools/FileContainer.h"
 
+#include "core/AtomicFile.h"
+#include "core/ReadFile.h"
+#include "core/Secure.h"
 #include "crypto/KVblowfish.h"
 #include "crypto/KVsha512.h"
-#include "vault/AtomicFile.h"
-#include "vault/VaultFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,37 +22,17 @@ namespace fs = std::filesystem;
 // Large enough that system calls cost little next to the cipher, small enough to keep memory flat.
 constexpr std::size_t kIoBuffer = 256 * 1024;
 
-std::string ErrorText(std::string_view what, const fs::path& path, std::string_view reason)
-{
-    std::string text(what);
-    text += " \"";
-    text += path.string();
-    text += "\". ";
-    text += reason;
-    return text;
-}
-
 class SourceStream final : public TKV_stream
 {
 public:
     explicit SourceStream(const fs::path& path) : m_path(path), m_buffer(kIoBuffer)
     {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) {
-            throw ContainerError(ErrorText("Cannot open file", path, std::strerror(errno)));
-        }
         // The length to process comes from the file's size, which only a regular file has.
-        const char* reason = nullptr;
+        m_fd = core::OpenRegularFile(path);
         if (::fstat(m_fd, &m_stat) != 0) {
-            reason = std::strerror(errno);
-        } else if (S_ISDIR(m_stat.st_mode)) {
-            reason = std::strerror(EISDIR);
-        } else if (!S_ISREG(m_stat.st_mode)) {
-            reason = "It is not a regular file";
-        }
-        if (reason) {
+            const int err = errno;
             ::close(m_fd);
-            throw ContainerError(ErrorText("Cannot open file", path, reason));
+            core::ThrowFileError(core::FileAction::Open, path, err);
         }
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -81,7 +61,7 @@ public:
 
     std::size_t Write(std::span<const std::uint8_t>) override
     {
-        throw ContainerError(ErrorText("Cannot write file", m_path, std::strerror(EBADF)));
+        core::ThrowFileError(core::FileAction::Write, m_path, EBADF);
     }
 
 private:
@@ -93,7 +73,7 @@ private:
                 continue;
             }
             if (n < 0) {
-                throw ContainerError(ErrorText("Cannot read file", m_path, std::strerror(errno)));
+                core::ThrowFileError(core::FileAction::Read, m_path, errno);
             }
             m_pos = 0;
             m_end = static_cast<std::size_t>(n);
@@ -103,7 +83,7 @@ private:
     }
 
     fs::path m_path;
-    std::vector<std::uint8_t> m_buffer;
+    core::SecureBytes m_buffer; // plain text when encrypting
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_eof = false;
@@ -116,7 +96,7 @@ private:
 class DestinationStream final : public TKV_stream
 {
 public:
-    explicit DestinationStream(vault::AtomicFile& file) : m_file(file) { m_buffer.reserve(kIoBuffer); }
+    explicit DestinationStream(core::AtomicFile& file) : m_file(file) { m_buffer.reserve(kIoBuffer); }
 
     std::size_t Read(std::span<std::uint8_t>) override { return 0; }
 
@@ -140,8 +120,8 @@ public:
     }
 
 private:
-    vault::AtomicFile& m_file;
-    std::vector<std::uint8_t> m_buffer;
+    core::AtomicFile& m_file;
+    core::SecureBytes m_buffer; // plain text when encrypting
 };
 
 // Same file: same device and inode, however it is named (other path, hard or symbolic link).
@@ -160,12 +140,12 @@ std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source
 {
     SourceStream in(source);
     if (IsSameFile(in.Stat(), destination)) {
-        throw ContainerError(ErrorText("Cannot create file", destination, "It is the source file itself"));
+        core::ThrowFileError(core::FileAction::Create, destination, "It is the source file itself");
     }
     const auto length = static_cast<std::uint64_t>(in.Stat().st_size);
     std::uint64_t done = 0;
     try {
-        vault::AtomicFile file(destination);
+        core::AtomicFile file(destination);
         DestinationStream out(file);
         TKV_blowfish cipher; // chaining mode stays at its default, CBC
         cipher.InitKeyFromText(key, TKV_sha512::Class());
@@ -173,12 +153,10 @@ std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source
                                                         : cipher.DecryptCopy(in, out, length);
         cipher.Wipe();
         if (done != length) {
-            throw ContainerError(ErrorText("Cannot read file", source, "The file shrank while it was read"));
+            core::ThrowFileError(core::FileAction::Read, source, "The file shrank while it was read");
         }
         out.Flush();
         file.Commit();
-    } catch (const vault::VaultError& e) {
-        throw ContainerError(e.what());
     } catch (const EKV_cipher& e) {
         throw ContainerError(e.what());
     }

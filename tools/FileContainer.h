@@ -2,19 +2,16 @@
 // The file container's file operation: a whole file encrypted or decrypted with Blowfish CBC under a
 // key text, into a file of the same length. Qt-free; the Files tab and kvf-cli call it.
 
+#include "core/FileError.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 
 namespace kvf::tools {
 
 // The message names the file and the reason, e.g. Cannot open file "x". No such file or directory
-class ContainerError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+using ContainerError = core::UserError;
 
 enum class ContainerDirection { Encrypt, Decrypt };
 

@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include <string.h> // explicit_bzero
-
 namespace kvf::vault {
 namespace {
 
@@ -33,62 +31,62 @@ std::optional<unsigned char> CharToByte(char32_t c)
     return std::nullopt;
 }
 
+template <typename Out> void AppendAsUtf8(Out& out, std::string_view bytes)
+{
+    out.reserve(out.size() + bytes.size() + bytes.size() / 4);
+    for (char ch : bytes) {
+        AppendUtf8(out, ByteToChar(static_cast<unsigned char>(ch)));
+    }
+}
+
 } // namespace
+
+void AppendCp1252AsUtf8(core::SecureString& out, std::string_view bytes)
+{
+    AppendAsUtf8(out, bytes);
+}
+
+core::SecureString Cp1252ToUtf8Secure(std::string_view bytes)
+{
+    core::SecureString out;
+    AppendAsUtf8(out, bytes);
+    return out;
+}
 
 std::string Cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (char ch : bytes) {
-        AppendUtf8(out, ByteToChar(static_cast<unsigned char>(ch)));
-    }
+    AppendAsUtf8(out, bytes);
     return out;
+}
+
+bool Utf8ToCp1252(std::string_view utf8, core::SecureString& out, char32_t* firstBad)
+{
+    out.clear();
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const auto c = NextUtf8(utf8, pos);
+        const auto b = c ? CharToByte(*c) : std::nullopt;
+        if (!b) {
+            if (firstBad) {
+                *firstBad = c ? *c : char32_t{0xFFFD};
+            }
+            out.clear();
+            return false;
+        }
+        out += static_cast<char>(*b);
+    }
+    return true;
 }
 
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8, char32_t* firstBad)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    // Key texts pass through here: what was converted before a refusal is wiped, not just freed.
-    const auto refuse = [&out] {
-        explicit_bzero(out.data(), out.size());
+    core::SecureString bytes;
+    if (!Utf8ToCp1252(utf8, bytes, firstBad)) {
         return std::nullopt;
-    };
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        const auto c = NextUtf8(utf8, pos);
-        if (!c) {
-            if (firstBad) {
-                *firstBad = 0xFFFD;
-            }
-            return refuse();
-        }
-        const auto b = CharToByte(*c);
-        if (!b) {
-            if (firstBad) {
-                *firstBad = *c;
-            }
-            return refuse();
-        }
-        out += static_cast<char>(*b);
     }
-    return out;
-}
-
-std::optional<char32_t> FindUnstorable(std::string_view utf8)
-{
-    char32_t bad = 0;
-    const auto bytes = Utf8ToCp1252(utf8, &bad);
-    if (!bytes) {
-        return bad;
-    }
-    for (char ch : *bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == 0xB5 || b == '\r' || b == '\n') {
-            return ByteToChar(b);
-        }
-    }
-    return std::nullopt;
+    return std::string(bytes.View());
 }
 
 } // namespace kvf::vault

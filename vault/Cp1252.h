@@ -1,6 +1,9 @@
 #pragma once
 // Windows-1252, the single-byte code page of vault files and key texts, at the boundary to UTF-8.
 
+#include "core/Secure.h"
+#include "vault/FieldRule.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,15 +11,18 @@
 namespace kvf::vault {
 
 // Every byte maps to one character; the five bytes Windows-1252 leaves undefined map to the C1
-// controls of the same value, as Windows does, so any byte string survives a round trip.
+// controls of the same value, so any byte string survives a round trip.
+void AppendCp1252AsUtf8(core::SecureString& out, std::string_view bytes);
+core::SecureString Cp1252ToUtf8Secure(std::string_view bytes);
+// For texts that are no secret (captions, file names).
 std::string Cp1252ToUtf8(std::string_view bytes);
 
-// nullopt when the text holds a character Windows-1252 cannot hold (or is not valid UTF-8);
-// firstBad then receives that character (U+FFFD for broken UTF-8).
-std::optional<std::string> Utf8ToCp1252(std::string_view utf8, char32_t* firstBad = nullptr);
+// UTF-8 to Windows-1252 into out (replaced); false when the text holds a character Windows-1252
+// cannot hold (or is not valid UTF-8): firstBad then receives that character (U+FFFD for broken
+// UTF-8) and out is left empty.
+bool Utf8ToCp1252(std::string_view utf8, core::SecureString& out, char32_t* firstBad = nullptr);
 
-// The first character a vault field cannot hold: one outside Windows-1252, the field separator
-// U+00B5 or a line break. nullopt when the field is storable.
-std::optional<char32_t> FindUnstorable(std::string_view utf8);
+// The same into a plain string, for callers whose text is not held in wiping strings yet.
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8, char32_t* firstBad = nullptr);
 
 } // namespace kvf::vault

@@ -8,7 +8,25 @@
 
 namespace kvf::vault {
 
-void AppendUtf8(std::string& out, char32_t c);
+// Out: any string type (std::string, core::SecureString).
+template <typename Out> void AppendUtf8(Out& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 // Decodes the character at pos and advances pos past it; nullopt (pos unchanged) for a malformed,
 // overlong, surrogate or out-of-range sequence.

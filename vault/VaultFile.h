@@ -3,58 +3,34 @@
 // and back. Qt-free: the program, kvf-cli and the fuzzers share it. All texts here are
 // Windows-1252 byte strings; callers convert at their own boundary (Cp1252.h).
 
+#include "core/FileError.h"
+#include "core/Secure.h"
+#include "vault/RecordLayout.h"
+
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kvf::vault {
 
-inline constexpr std::string_view kAccountsMarker = "#*(R$#()9";
-inline constexpr std::string_view kBookmarksMarker = "(rrr#(g)*";
-inline constexpr std::string_view kNotesMarker = "(rscrqrf*";
-inline constexpr char kSeparator = '\xB5';
-inline constexpr std::string_view kLineSuffix = "\xB5KVFv0.3\xB5";
-
-struct Account {
-    std::string type, username, password;
-    bool operator==(const Account&) const = default;
-};
-struct Bookmark {
-    std::string url, category;
-    bool operator==(const Bookmark&) const = default;
-};
-struct Note {
-    std::string text, date;
-    bool operator==(const Note&) const = default;
-};
-struct Records {
-    std::vector<Account> accounts;
-    std::vector<Bookmark> bookmarks;
-    std::vector<Note> notes;
-    bool operator==(const Records&) const = default;
-};
-
-// The line buffer: whole lines, in order.
-using Lines = std::vector<std::string>;
+// The line buffer: whole lines, in order (each wipes itself, see Records).
+using Lines = std::vector<SecureString>;
 
 // The message is the user-facing text, e.g. Cannot open file "x". No such file or directory
-class VaultError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using VaultError = core::UserError;
 
 // Field n (from 1) of a separated line; the whole line when it holds no separator.
-std::string ExtractField(std::string_view line, char separator, int n);
+SecureString ExtractField(std::string_view line, char separator, int n);
 
 Lines BuildPlainLines(const Records& records);
 // Lines longer than 3 bytes are replaced by their encrypted Base64 text; the chain runs on.
 void EncryptLines(Lines& lines, std::string_view key);
 void DecryptLines(Lines& lines, std::string_view key);
 
-struct ParseResult {
+struct ParseResult
+{
     Records records;
     bool markerFound = false;
 };
@@ -62,10 +38,10 @@ ParseResult ParseLines(const Lines& lines);
 
 // A line ends at CR LF, lone CR or lone LF; a last line without ending counts.
 Lines SplitLines(std::string_view fileBytes);
-// Each line followed by CR LF.
+// Each line followed by CR LF: the file's text. Save joins encrypted lines only, so this is no secret.
 std::string JoinLines(const Lines& lines);
 
-// Throws VaultError "Cannot open file "%s". %s".
+// Throws VaultError "Cannot open file "%s". %s"; anything but a regular file is refused at once.
 Lines ReadLines(const std::filesystem::path& path);
 // Temporary file in the same folder, fsync, rename over the target. On any failure the old file
 // is intact and VaultError "Cannot create file "%s". %s" is thrown.
@@ -76,13 +52,11 @@ std::filesystem::path WithVaultExtension(const std::filesystem::path& chosen);
 
 // File > Save after the dialog and the key prompt: plain lines, encrypted under key, written
 // atomically to path (already carrying its extension). memo, when given, receives the stored lines.
-// A field holding a line break is refused with VaultError before anything is written.
-void SaveVault(const std::filesystem::path& path, const Records& records, std::string_view key,
-               Lines* memo = nullptr);
+// A field the field rule refuses (FieldRule.h) is refused with VaultError before anything is written.
+void SaveVault(const std::filesystem::path& path, const Records& records, std::string_view key, Lines* memo = nullptr);
 
 // File > Load after the dialog and the key prompt: read, decrypt under key (no key: the prompt was
 // cancelled and the lines are parsed as read), parse. Throws VaultError when the file cannot be read.
-ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key,
-                      Lines* memo = nullptr);
+ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key, Lines* memo = nullptr);
 
 } // namespace kvf::vault

@@ -31,7 +31,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 
 constexpr double kStartPauseMs = 1000.0; // the blocking pause every ordinary start makes
 
-int run(const std::vector<std::string>& args, const std::vector<std::string>& env, pid_t* pid = nullptr)
+int Run(const std::vector<std::string>& args, const std::vector<std::string>& env, pid_t* pid = nullptr)
 {
     std::vector<char*> argv;
     for (const auto& a : args) {
@@ -57,7 +57,7 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& en
 }
 
 // The environment of this process without the variables a run replaces.
-std::vector<std::string> baseEnvironment()
+std::vector<std::string> BaseEnvironment()
 {
     static constexpr const char* replaced[] = {"DISPLAY=", "HOME=", "XDG_",
                                                "QT_QPA_PLATFORM=", "DBUS_SESSION_BUS_ADDRESS="};
@@ -72,7 +72,7 @@ std::vector<std::string> baseEnvironment()
     return env;
 }
 
-unsigned long cardinal(Display* display, Window window, Atom property)
+unsigned long Cardinal(Display* display, Window window, Atom property)
 {
     Atom type = None;
     int format = 0;
@@ -89,7 +89,7 @@ unsigned long cardinal(Display* display, Window window, Atom property)
 }
 
 // True once a window of the process is managed by the window manager and viewable.
-bool windowShown(Display* display, pid_t pid)
+bool WindowShown(Display* display, pid_t pid)
 {
     static const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
     static const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
@@ -104,7 +104,7 @@ bool windowShown(Display* display, pid_t pid)
         const auto* windows = reinterpret_cast<Window*>(data);
         for (unsigned long i = 0; i < count && !shown; ++i) {
             XWindowAttributes attributes{};
-            shown = cardinal(display, windows[i], wmPid) == static_cast<unsigned long>(pid) &&
+            shown = Cardinal(display, windows[i], wmPid) == static_cast<unsigned long>(pid) &&
                     XGetWindowAttributes(display, windows[i], &attributes) && attributes.map_state == IsViewable;
         }
     }
@@ -112,7 +112,7 @@ bool windowShown(Display* display, pid_t pid)
     return shown;
 }
 
-int ignoreXErrors(Display*, XErrorEvent*)
+int IgnoreXErrors(Display*, XErrorEvent*)
 {
     return 0; // a window may vanish between listing and asking
 }
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     const fs::path work = fs::temp_directory_path() / ("kvf-bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(work);
     const std::string state = (work / "xvfb.state").string();
-    if (run({KVF_XVFB_SESSION, "start", state}, baseEnvironment()) != 0) {
+    if (Run({KVF_XVFB_SESSION, "start", state}, BaseEnvironment()) != 0) {
         std::fprintf(stderr, "cannot start the X session (%s)\n", KVF_XVFB_SESSION);
         return 1;
     }
@@ -141,10 +141,10 @@ int main(int argc, char** argv)
     Display* x = XOpenDisplay(display.c_str());
     if (!x) {
         std::fprintf(stderr, "cannot open display %s\n", display.c_str());
-        run({KVF_XVFB_SESSION, "stop", state}, baseEnvironment());
+        Run({KVF_XVFB_SESSION, "stop", state}, BaseEnvironment());
         return 1;
     }
-    XSetErrorHandler(ignoreXErrors);
+    XSetErrorHandler(IgnoreXErrors);
 
     std::printf("kvf start-up, launch to main window shown (%s, %d runs)\n", KVF_PROGRAM, runs);
     std::vector<double> times;
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
             fs::create_directories(home / sub);
         }
         fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        std::vector<std::string> env = baseEnvironment();
+        std::vector<std::string> env = BaseEnvironment();
         env.push_back("DISPLAY=" + display);
         env.push_back("QT_QPA_PLATFORM=xcb");
         env.push_back("HOME=" + (home / "home").string());
@@ -164,13 +164,13 @@ int main(int argc, char** argv)
 
         pid_t pid = -1;
         const auto start = Clock::now();
-        if (run({KVF_PROGRAM}, env, &pid) != 0) {
+        if (Run({KVF_PROGRAM}, env, &pid) != 0) {
             std::fprintf(stderr, "cannot start %s\n", KVF_PROGRAM);
             break;
         }
         bool shown = false;
         while (Clock::now() - start < std::chrono::seconds(30)) {
-            if ((shown = windowShown(x, pid))) {
+            if ((shown = WindowShown(x, pid))) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -187,7 +187,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     XCloseDisplay(x);
-    run({KVF_XVFB_SESSION, "stop", state}, baseEnvironment());
+    Run({KVF_XVFB_SESSION, "stop", state}, BaseEnvironment());
     fs::remove_all(work);
     if (times.empty()) {
         return 1;

@@ -31,7 +31,7 @@ void CheckFieldsAgree(const Lines& read)
 {
     const std::size_t n = std::min<std::size_t>(read.size(), 64);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::string& line = read[i];
+        const SecureString& line = read[i];
         const ParseResult parsed = ParseLines({std::string(kAccountsMarker), line});
         if (parsed.records.accounts.size() == 1) {
             const Account& a = parsed.records.accounts[0];

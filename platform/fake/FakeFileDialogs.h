@@ -16,11 +16,11 @@ class FakeFileDialogs : public FileDialogs
 public:
     std::deque<std::optional<QString>> openAnswers, saveAnswers;
     QStringList filters;
-    std::optional<QString> OpenFile(const QString& filter) override { return next(openAnswers, filter); }
-    std::optional<QString> SaveFile(const QString& filter) override { return next(saveAnswers, filter); }
+    std::optional<QString> OpenFile(const QString& filter) override { return Next(openAnswers, filter); }
+    std::optional<QString> SaveFile(const QString& filter) override { return Next(saveAnswers, filter); }
 
 private:
-    std::optional<QString> next(std::deque<std::optional<QString>>& q, const QString& filter)
+    std::optional<QString> Next(std::deque<std::optional<QString>>& q, const QString& filter)
     {
         filters << filter;
         if (q.empty()) {

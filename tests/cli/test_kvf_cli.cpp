@@ -134,8 +134,8 @@ TEST(KvfCli, RefusedImportLeavesTheVaultAlone)
         std::string message;
     } cases[] = {
         {R"({"accounts":[{"type":"a","username":"b","password":"1µ2"}]})",
-         "account 1, field \"password\" holds the field separator"},
-        {R"({"notes":[{"text":"🔑","date":""}]})", "note 1, field \"text\" holds the character U+1F511"},
+         "account 1, field \"password\": The character \"µ\" (U+00B5) cannot be stored in a vault"},
+        {R"({"notes":[{"text":"🔑","date":""}]})", "note 1, field \"text\": The character \"🔑\" (U+1F511)"},
         {R"({"notes":[)", "Invalid JSON at line 1, column 11"},
     };
     for (const auto& c : cases) {

@@ -82,7 +82,7 @@ TEST(RecordsJson, RoundTripsRecordsInOrder)
     r.accounts = {{"Web", "anna", "p\xE4ss\x80"}, {"", "", ""}, {"q\"", "\\", std::string("\0\x81", 2)}};
     r.bookmarks = {{"https://x/\xFC", "News"}};
     r.notes = {{"Caf\xE9", "12/12/2026"}, {"b", "a"}};
-    const std::string json = RecordsToJson(r);
+    const std::string json(RecordsToJson(r).View());
     const std::string first =
         "{\"accounts\":[{\"type\":\"Web\",\"username\":\"anna\",\"password\":\"p\xC3\xA4ss\xE2\x82\xAC\"}";
     EXPECT_EQ(json.substr(0, first.size()), first);
@@ -99,11 +99,15 @@ TEST(RecordsJson, RefusesWhatAVaultCannotHoldNamingRecordAndField)
         const char* message;
     } cases[] = {
         {R"({"accounts":[{"type":"a","username":"b","password":"x"},{"type":"a","username":"b","password":"10 µm"}]})",
-         "account 2, field \"password\" holds the field separator"},
-        {R"({"notes":[{"text":"two\nlines","date":"d"}]})", "note 1, field \"text\" holds a line break (U+000A)"},
-        {R"({"bookmarks":[{"url":"\r","category":"c"}]})", "bookmark 1, field \"url\" holds a line break (U+000D)"},
+         "account 2, field \"password\": The character \"µ\" (U+00B5) cannot be stored in a vault: it separates "
+         "the fields of a record in the vault file."},
+        {R"({"notes":[{"text":"two\nlines","date":"d"}]})",
+         "note 1, field \"text\": A line break (U+000A) cannot be stored in a vault: it would split the record's line "
+         "in the vault file."},
+        {R"({"bookmarks":[{"url":"\r","category":"c"}]})", "bookmark 1, field \"url\": A line break (U+000D)"},
         {R"({"bookmarks":[{"url":"u","category":"中"}]})",
-         "bookmark 1, field \"category\" holds the character U+4E2D, which Windows-1252 cannot hold"},
+         "bookmark 1, field \"category\": The character \"中\" (U+4E2D) cannot be stored in a vault: a vault holds "
+         "only Windows-1252 text."},
         {R"({"accounts":[{"type":"a","username":"b"}]})", "account 1, field \"password\" is missing"},
         {R"({"accounts":[{"type":"a","username":"b","password":7}]})",
          "account 1, field \"password\" must be a string, not a number"},

@@ -19,7 +19,7 @@ namespace {
 using Deadline = std::chrono::steady_clock::time_point;
 
 // Waits for the next event of the display, up to the deadline.
-bool nextEvent(Display* display, XEvent& event, Deadline deadline)
+bool NextEvent(Display* display, XEvent& event, Deadline deadline)
 {
     while (!XPending(display)) {
         const auto left =
@@ -34,14 +34,14 @@ bool nextEvent(Display* display, XEvent& event, Deadline deadline)
     return true;
 }
 
-std::string fetchClipboard(Display* display, Window window, Time time, Deadline deadline)
+std::string FetchClipboard(Display* display, Window window, Time time, Deadline deadline)
 {
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Atom property = XInternAtom(display, "KVF_CLIPKEEPER", False);
     XConvertSelection(display, clipboard, utf8, property, window, time);
     XEvent event;
-    while (nextEvent(display, event, deadline)) {
+    while (NextEvent(display, event, deadline)) {
         if (event.type != SelectionNotify || event.xselection.requestor != window) {
             continue;
         }
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     XEvent event;
-    while (nextEvent(display, event, deadline)) {
+    while (NextEvent(display, event, deadline)) {
         if (event.type == SelectionClear) {
             return 3;
         }
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
         reply.time = request.time;
         reply.property = None; // anything but the hand-over is refused
         if (handOver) {
-            text = fetchClipboard(display, window, request.time, deadline);
+            text = FetchClipboard(display, window, request.time, deadline);
             reply.property = request.property == None ? request.target : request.property;
         }
         XEvent out{};

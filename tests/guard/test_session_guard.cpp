@@ -30,8 +30,7 @@ protected:
     SessionGuardTest()
     {
         m_guard = std::make_unique<SessionGuard>(SessionGuard::Context{
-            .state = {SessionInterval, SendInterval, SessionCountdown, SendCountdown, PasteCountdown,
-                      PendingSendText, LockCode},
+            .state = shared,
             .Edit1 = &Edit1,
             .Timer1 = &Timer1,
             .Timer2 = &Timer2,
@@ -65,13 +64,19 @@ protected:
     std::string Status() const { return status.join(u'|').toStdString(); }
     std::string Keys() const { return keys.events.join(u' ').toStdString(); }
 
-    qint32 SessionInterval = 30;
-    qint32 SendInterval = 5;
-    qint32 SessionCountdown = 0;
-    qint32 SendCountdown = 0;
-    qint32 PasteCountdown = 0;
-    QString PendingSendText;
-    QString LockCode;
+    kvf::vault::SharedState shared = [] {
+        kvf::vault::SharedState state;
+        state.SessionInterval = 30;
+        state.SendInterval = 5;
+        return state;
+    }();
+    qint32& SessionInterval = shared.SessionInterval;
+    qint32& SendInterval = shared.SendInterval;
+    qint32& SessionCountdown = shared.SessionCountdown;
+    qint32& SendCountdown = shared.SendCountdown;
+    qint32& PasteCountdown = shared.PasteCountdown;
+    QString& PendingSendText = shared.PendingSendText;
+    QString& LockCode = shared.LockCode;
     QLineEdit Edit1;
     QTimer Timer1, Timer2, Timer4;
     fake::FakeClipboard clipboard;

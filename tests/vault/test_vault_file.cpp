@@ -6,7 +6,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace kvf::vault;
@@ -222,18 +221,25 @@ TEST(VaultFile, SaveDoesNotReplaceAReadOnlyVault)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"v.KVF"});
 }
 
-TEST(VaultFile, SaveRefusesALineBreakInsideAField)
+TEST(VaultFile, SaveRefusesALineBreakOrSeparatorInsideAField)
 {
     TempDir dir;
     WriteAll(dir / "v.KVF", "old");
+    const std::string lineBreak = ": A line break (U+000A) cannot be stored in a vault: it would split the record's "
+                                  "line in the vault file.";
     const struct
     {
         Records records;
-        const char* where;
+        std::string where;
     } cases[] = {
-        {{{{"a", "b", "c"}, {"a", "b", "two\nlines"}}, {}, {}}, "account 2, field \"password\""},
-        {{{}, {{"u\r", "c"}}, {}}, "bookmark 1, field \"url\""},
-        {{{}, {}, {{"t", "\r\n"}}}, "note 1, field \"date\""},
+        {{{{"a", "b", "c"}, {"a", "b", "two\nlines"}}, {}, {}}, "account 2, field \"password\"" + lineBreak},
+        {{{}, {{"u\r", "c"}}, {}},
+         "bookmark 1, field \"url\": A line break (U+000D) cannot be stored in a vault: it would split the record's "
+         "line in the vault file."},
+        {{{}, {}, {{"t", "\n\r"}}}, "note 1, field \"date\"" + lineBreak},
+        {{{{"a", "10 \xB5m", "c"}}, {}, {}},
+         "account 1, field \"username\": The character \"\xC2\xB5\" (U+00B5) cannot be stored in a vault: it "
+         "separates the fields of a record in the vault file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
@@ -241,8 +247,7 @@ TEST(VaultFile, SaveRefusesALineBreakInsideAField)
             SaveVault(dir / "v.KVF", c.records, kKey);
             ADD_FAILURE() << "saved";
         } catch (const VaultError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Cannot create file \"" + (dir / "v.KVF").string() + "\". " + c.where + " holds a line break");
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + (dir / "v.KVF").string() + "\". " + c.where);
         }
         EXPECT_EQ(ReadAll(dir / "v.KVF"), "old");
     }
@@ -294,22 +299,24 @@ TEST(VaultFile, UnreadableFileIsReported)
     }
 }
 
-// A source without a size (a pipe) is read to its end, however long.
-TEST(VaultFile, LoadsFromAPipe)
+// A FIFO without a writer would hang an ordinary open, and /dev/zero would be read until memory runs
+// out: both are refused at once (the harness's time limit catches a hang).
+TEST(VaultFile, LoadRefusesWhatIsNotARegularFileAtOnce)
 {
     TempDir dir;
-    Records big;
-    for (int i = 0; i < 6000; ++i) {
-        big.accounts.push_back({"type " + std::to_string(i), "user", "password " + std::to_string(i)});
-    }
-    SaveVault(dir / "big.KVF", big, kKey);
-    const std::string bytes = ReadAll(dir / "big.KVF");
-    ASSERT_GT(bytes.size(), 3u * 65536); // more than the first guess, twice over
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    std::thread writer([&] { WriteAll(dir / "pipe", bytes); });
-    const auto result = LoadVault(dir / "pipe", kKey);
-    writer.join();
-    EXPECT_EQ(result.records, big);
+    for (const std::filesystem::path& path : {dir / "pipe", std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        for (const auto& key : {std::optional<std::string_view>(kKey), std::optional<std::string_view>()}) {
+            try {
+                LoadVault(path, key);
+                ADD_FAILURE() << "loaded";
+            } catch (const VaultError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Cannot open file \"" + path.string() + "\". It is not a regular file");
+            }
+        }
+    }
 }
 
 TEST(VaultFile, LoadKeepsTheLinesItParsed)

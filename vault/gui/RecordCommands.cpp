@@ -1,11 +1,10 @@
 #include "vault/gui/RecordCommands.h"
 
-#include "vault/Cp1252.h"
+#include "vault/FieldRule.h"
+#include "vault/gui/SecureUtf8.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
-#include <utility>
 
 namespace kvf::vault {
 namespace {
@@ -15,33 +14,6 @@ const QString kEditCaption = QStringLiteral("Edit Username");
 const QString kDefaultNoteDate = QStringLiteral("09/03/2015");
 const QString kUrlScheme = QStringLiteral("http://");
 
-// The first selected row in list order, or none.
-QTreeWidgetItem* SelectedRow(QTreeWidget* list)
-{
-    QTreeWidgetItem* first = nullptr;
-    int firstIndex = -1;
-    for (QTreeWidgetItem* item : list->selectedItems()) {
-        const int index = list->indexOfTopLevelItem(item);
-        if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
-            first = item;
-            firstIndex = index;
-        }
-    }
-    return first;
-}
-
-void AppendRow(QTreeWidget* list, const QStringList& columns)
-{
-    list->addTopLevelItem(new QTreeWidgetItem(columns));
-}
-
-void RemoveSelected(QTreeWidget* list)
-{
-    if (QTreeWidgetItem* row = SelectedRow(list)) {
-        delete row;
-    }
-}
-
 // Lengths count characters, not UTF-16 units, as the vault's single-byte text does.
 qsizetype CharacterCount(const QString& text)
 {
@@ -50,81 +22,80 @@ qsizetype CharacterCount(const QString& text)
 
 } // namespace
 
-RecordCommands::RecordCommands(Context context) : m_ctx(std::move(context)) {}
+RecordCommands::RecordCommands(RecordLists& lists, CommandHost& host, platform::Prompter& prompter,
+                               platform::Shell& shell, platform::MessageBoxes& messages)
+    : m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell), m_messages(messages)
+{
+}
 
 QString RecordCommands::UnstorableMessage(char32_t character)
 {
-    static const QString kNothingChanged = QStringLiteral(" Nothing was changed.");
-    if (character == U'\r' || character == U'\n') {
-        return QStringLiteral("A line break cannot be stored in a vault: every record is one line of the vault "
-                              "file.") +
-               kNothingChanged;
-    }
-    const QString shown = QString::fromUcs4(&character, 1);
-    if (character == U'\u00B5') {
-        return QStringLiteral("The character \"%1\" cannot be stored in a vault: it separates the fields of a "
-                              "record in the vault file.")
-                   .arg(shown) +
-               kNothingChanged;
-    }
-    const QString code = QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0');
-    return QStringLiteral("The character \"%1\" (U+%2) cannot be stored in a vault: a vault holds only "
-                          "Windows-1252 text.")
-               .arg(shown, code) +
-           kNothingChanged;
+    return QString::fromStdString(UnstorableText(character)) + QStringLiteral(" Nothing was changed.");
 }
 
 bool RecordCommands::Storable(const QStringList& fields)
 {
     for (const QString& field : fields) {
-        if (const auto bad = FindUnstorable(field.toStdString())) {
-            m_ctx.messages->Show(UnstorableMessage(*bad), QStringLiteral("ERROR"), platform::MessageIcon::Error);
+        if (const auto bad = FindUnstorable(SecureUtf8(field).View())) {
+            m_messages.Show(UnstorableMessage(*bad), QStringLiteral("ERROR"), platform::MessageIcon::Error);
             return false;
         }
     }
     return true;
 }
 
+void RecordCommands::EditSelected(Section section, const QStringList& prompts)
+{
+    QTreeWidgetItem* row = m_lists.Selected(section);
+    if (!row) {
+        return;
+    }
+    // A column without a prompt is left alone.
+    QStringList answers;
+    for (int column = 0; column < prompts.size(); ++column) {
+        if (!prompts[column].isEmpty()) {
+            answers << m_prompter.PromptWithDefault(kEditCaption, prompts[column], row->text(column));
+        }
+    }
+    if (!Storable(answers)) {
+        return;
+    }
+    for (int column = 0, answer = 0; column < prompts.size(); ++column) {
+        if (!prompts[column].isEmpty()) {
+            row->setText(column, answers[answer++]);
+        }
+    }
+}
+
 void RecordCommands::AddAccount()
 {
     const QString type =
-        m_ctx.prompter->PromptWithDefault(QStringLiteral("Account Type"), QStringLiteral("Enter The account Type"), {});
+        m_prompter.PromptWithDefault(QStringLiteral("Account Type"), QStringLiteral("Enter The account Type"), {});
     const QString user =
-        m_ctx.prompter->PromptWithDefault(QStringLiteral("UserName"), QStringLiteral("Enter The Username"), {});
+        m_prompter.PromptWithDefault(QStringLiteral("UserName"), QStringLiteral("Enter The Username"), {});
     const QString password =
-        m_ctx.prompter->PromptWithDefault(QStringLiteral("Password"), QStringLiteral("Enter The Password"), {});
+        m_prompter.PromptWithDefault(QStringLiteral("Password"), QStringLiteral("Enter The Password"), {});
     if (Storable({type, user, password})) {
-        AppendRow(m_ctx.accounts, {type, user, password});
+        m_lists.Append(Section::Accounts, {type, user, password});
     }
 }
 
 void RecordCommands::DeleteAccount()
 {
-    RemoveSelected(m_ctx.accounts);
+    m_lists.RemoveSelected(Section::Accounts);
 }
 
 void RecordCommands::EditAccount()
 {
-    QTreeWidgetItem* row = SelectedRow(m_ctx.accounts);
-    if (!row) {
-        return;
-    }
-    const QString user =
-        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Username and Press ok"), row->text(1));
-    const QString password =
-        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Password and Press ok"), row->text(2));
-    if (Storable({user, password})) {
-        row->setText(1, user);
-        row->setText(2, password);
-    }
+    EditSelected(
+        Section::Accounts,
+        {{}, QStringLiteral("Edit the Username and Press ok"), QStringLiteral("Edit the Password and Press ok")});
 }
 
 void RecordCommands::AddBookmark()
 {
-    QString url =
-        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter The Url you would like to Save"), {});
-    const QString category =
-        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter The URL Category"), {});
+    QString url = m_prompter.PromptWithDefault(kAddCaption, QStringLiteral("Enter The Url you would like to Save"), {});
+    const QString category = m_prompter.PromptWithDefault(kAddCaption, QStringLiteral("Enter The URL Category"), {});
     if (CharacterCount(url) <= 1) {
         return;
     }
@@ -132,80 +103,60 @@ void RecordCommands::AddBookmark()
         url.prepend(kUrlScheme);
     }
     if (Storable({url, category})) {
-        AppendRow(m_ctx.bookmarks, {url, category});
+        m_lists.Append(Section::Bookmarks, {url, category});
     }
 }
 
 void RecordCommands::RemoveBookmark()
 {
-    RemoveSelected(m_ctx.bookmarks);
+    m_lists.RemoveSelected(Section::Bookmarks);
 }
 
 void RecordCommands::EditBookmark()
 {
-    QTreeWidgetItem* row = SelectedRow(m_ctx.bookmarks);
-    if (!row) {
-        return;
-    }
-    const QString url =
-        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the URL and Press ok"), row->text(0));
-    const QString category =
-        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Category and Press ok"), row->text(1));
-    if (Storable({url, category})) {
-        row->setText(0, url);
-        row->setText(1, category);
-    }
+    EditSelected(Section::Bookmarks,
+                 {QStringLiteral("Edit the URL and Press ok"), QStringLiteral("Edit the Category and Press ok")});
 }
 
 void RecordCommands::VisitBookmark()
 {
-    if (QTreeWidgetItem* row = SelectedRow(m_ctx.bookmarks)) {
-        m_ctx.shell->Open(row->text(0));
+    if (const QTreeWidgetItem* row = m_lists.Selected(Section::Bookmarks)) {
+        m_shell.Open(row->text(kBookmarkUrl));
     }
 }
 
 void RecordCommands::AddNote()
 {
-    const QString note =
-        m_ctx.prompter->PromptWithDefault(kAddCaption, QStringLiteral("Enter Your Note / Date / Memo"), {});
-    const QString date = m_ctx.prompter->PromptWithDefault(
+    const QString note = m_prompter.PromptWithDefault(kAddCaption, QStringLiteral("Enter Your Note / Date / Memo"), {});
+    const QString date = m_prompter.PromptWithDefault(
         kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"), kDefaultNoteDate);
     if (CharacterCount(note) <= 1) {
         return;
     }
     if (Storable({note, date})) {
-        AppendRow(m_ctx.notes, {note, date});
+        m_lists.Append(Section::Notes, {note, date});
     }
 }
 
 void RecordCommands::RemoveNote()
 {
-    RemoveSelected(m_ctx.notes);
+    m_lists.RemoveSelected(Section::Notes);
 }
 
 void RecordCommands::EditNote()
 {
-    QTreeWidgetItem* row = SelectedRow(m_ctx.notes);
-    if (!row) {
-        return;
-    }
-    const QString note =
-        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Note and Press ok"), row->text(0));
-    const QString date =
-        m_ctx.prompter->PromptWithDefault(kEditCaption, QStringLiteral("Edit the Date and Press ok"), row->text(1));
-    if (Storable({note, date})) {
-        row->setText(0, note);
-        row->setText(1, date);
-    }
+    EditSelected(Section::Notes,
+                 {QStringLiteral("Edit the Note and Press ok"), QStringLiteral("Edit the Date and Press ok")});
 }
 
 void RecordCommands::ShowDueNotes()
 {
-    const QString today = m_ctx.today().toString(QStringLiteral("dd/MM/yyyy")).trimmed();
-    for (int i = 0; i < m_ctx.notes->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = m_ctx.notes->topLevelItem(i);
-        if (row->text(1) == today) {
-            m_ctx.showPopup(today, row->text(0));
+    const QString today = m_host.Today().toString(QStringLiteral("dd/MM/yyyy")).trimmed();
+    const QTreeWidget* notes = m_lists.List(Section::Notes);
+    for (int i = 0; i < notes->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = notes->topLevelItem(i);
+        if (row->text(kNoteDate) == today) {
+            m_host.ShowPopup(today, row->text(kNoteText));
         }
     }
 }

@@ -5,34 +5,19 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
+#include "vault/gui/CommandHost.h"
+#include "vault/gui/RecordLists.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
-
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace kvf::vault {
 
 class RecordCommands
 {
 public:
-    struct Context
-    {
-        QTreeWidget* accounts = nullptr;  // ListView1: type | user name | password
-        QTreeWidget* bookmarks = nullptr; // ListView3: URL | category
-        QTreeWidget* notes = nullptr;     // ListView4: note | date
-        platform::Prompter* prompter = nullptr;
-        platform::Shell* shell = nullptr;
-        platform::MessageBoxes* messages = nullptr;
-        std::function<void(const QString& title, const QString& text)> showPopup;
-        std::function<QDate()> today = [] { return QDate::currentDate(); };
-    };
-
-    explicit RecordCommands(Context context);
+    RecordCommands(RecordLists& lists, CommandHost& host, platform::Prompter& prompter, platform::Shell& shell,
+                   platform::MessageBoxes& messages);
 
     void AddAccount();
     void DeleteAccount();
@@ -56,8 +41,15 @@ public:
 private:
     // Shows the refusal and returns false when one of the texts cannot be stored in a vault file.
     bool Storable(const QStringList& fields);
+    // Prompts for the fields of a selected row (one prompt per column, the current text as default) and
+    // stores them when they can be stored.
+    void EditSelected(Section section, const QStringList& prompts);
 
-    Context m_ctx;
+    RecordLists& m_lists;
+    CommandHost& m_host;
+    platform::Prompter& m_prompter;
+    platform::Shell& m_shell;
+    platform::MessageBoxes& m_messages;
 };
 
 } // namespace kvf::vault

@@ -1,26 +1,18 @@
 #include "vault/gui/VaultCommands.h"
 
 #include "vault/Cp1252.h"
-#include "vault/Wipe.h"
+#include "vault/gui/SecureUtf8.h"
 
-#include <QByteArray>
 #include <QFile>
-#include <QList>
-#include <QStringList>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 
-#include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace kvf::vault {
 namespace {
 
-// Qt's wildcard matching is case-sensitive on Linux; a vault copied from Windows may be ".kvf".
+// Qt's wildcard matching is case-sensitive on Linux; a vault file may as well be named ".kvf".
 const QString kFilter = QStringLiteral("KVF Files (*.[Kk][Vv][Ff])");
 const QString kKeyCaption = QStringLiteral("KEY");
 const QString kKeyPrompt = QStringLiteral("Enter KEY");
@@ -33,275 +25,112 @@ QString Hex(char32_t c)
     return QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
 }
 
-// The key text as Windows-1252 bytes, the form Windows hashed it in, zeroed when it goes out of scope.
-class KeyBytes
+// The key text as the Windows-1252 bytes the key is derived from.
+SecureString KeyBytes(const QString& text)
 {
-public:
-    explicit KeyBytes(const QString& text)
-    {
-        QByteArray utf8 = text.toUtf8();
-        char32_t bad = 0;
-        auto converted = Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &bad);
-        WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
-        if (!converted) {
-            throw VaultError(QStringLiteral("The key holds the character \"%1\" (U+%2), which a vault key cannot "
-                                            "hold. Choose a key of Windows-1252 characters.")
-                                 .arg(QString::fromUcs4(&bad, 1), Hex(bad))
-                                 .toStdString());
-        }
-        m_bytes = std::move(*converted);
-        WipeString(*converted);
+    SecureString bytes;
+    char32_t bad = 0;
+    if (!Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
+        throw VaultError(QStringLiteral("The key holds the character \"%1\" (U+%2), which a vault key cannot "
+                                        "hold. Choose a key of Windows-1252 characters.")
+                             .arg(QString::fromUcs4(&bad, 1), Hex(bad))
+                             .toStdString());
     }
-    KeyBytes(const KeyBytes&) = delete;
-    KeyBytes& operator=(const KeyBytes&) = delete;
-    ~KeyBytes() { WipeString(m_bytes); }
-
-    std::string_view View() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
+    return bytes;
+}
 
 std::filesystem::path ToPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
 
-// Windows-1252 bytes to QString through a table built once from the project's codec; a load of a
-// large vault turns millions of fields into text, so this skips the UTF-8 detour per field.
-const std::array<QChar, 256>& Cp1252Table()
-{
-    static const std::array<QChar, 256> table = [] {
-        std::array<QChar, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const std::string one(1, static_cast<char>(b));
-            const QString text = QString::fromStdString(Cp1252ToUtf8(one));
-            t[static_cast<std::size_t>(b)] = text.isEmpty() ? QChar() : text.at(0);
-        }
-        return t;
-    }();
-    return table;
-}
-
-QString FromCp1252(std::string_view bytes)
-{
-    const auto& table = Cp1252Table();
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char c : bytes) {
-        *out++ = table[static_cast<unsigned char>(c)];
-    }
-    return text;
-}
-
-// A field for the vault file. A character outside Windows-1252 or a line break (which would split
-// the record across lines and shift every record after it) is refused, never replaced.
-std::string FieldToCp1252(const QString& text, const char* list, int row, const char* column)
-{
-    const QByteArray utf8 = text.toUtf8();
-    char32_t bad = 0;
-    auto converted = Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), &bad);
-    if (converted) {
-        const auto lineBreak = converted->find_first_of("\r\n");
-        if (lineBreak == std::string::npos) {
-            return std::move(*converted);
-        }
-        bad = static_cast<unsigned char>((*converted)[lineBreak]);
-    }
-    const QString shown = bad < 0x20 ? QStringLiteral("line break") : QString::fromUcs4(&bad, 1);
-    throw VaultError(QStringLiteral("%1 %2, %3: the character \"%4\" (U+%5) cannot be stored in a vault file. "
-                                    "Nothing was saved.")
-                         .arg(QString::fromLatin1(list))
-                         .arg(row + 1)
-                         .arg(QString::fromLatin1(column))
-                         .arg(shown, Hex(bad))
-                         .toStdString());
-}
-
-Records RecordsFromLists(const VaultCommands::Context& ctx)
-{
-    Records records;
-    const int accounts = ctx.accounts->topLevelItemCount();
-    records.accounts.reserve(static_cast<std::size_t>(accounts));
-    for (int i = 0; i < accounts; ++i) {
-        const QTreeWidgetItem* item = ctx.accounts->topLevelItem(i);
-        records.accounts.push_back({FieldToCp1252(item->text(0), "Account", i, "type"),
-                                    FieldToCp1252(item->text(1), "Account", i, "user name"),
-                                    FieldToCp1252(item->text(2), "Account", i, "password")});
-    }
-    const int bookmarks = ctx.bookmarks->topLevelItemCount();
-    records.bookmarks.reserve(static_cast<std::size_t>(bookmarks));
-    for (int i = 0; i < bookmarks; ++i) {
-        const QTreeWidgetItem* item = ctx.bookmarks->topLevelItem(i);
-        records.bookmarks.push_back({FieldToCp1252(item->text(0), "Bookmark", i, "URL"),
-                                     FieldToCp1252(item->text(1), "Bookmark", i, "category")});
-    }
-    const int notes = ctx.notes->topLevelItemCount();
-    records.notes.reserve(static_cast<std::size_t>(notes));
-    for (int i = 0; i < notes; ++i) {
-        const QTreeWidgetItem* item = ctx.notes->topLevelItem(i);
-        records.notes.push_back(
-            {FieldToCp1252(item->text(0), "Note", i, "text"), FieldToCp1252(item->text(1), "Note", i, "date")});
-    }
-    return records;
-}
-
-// Rows are built off-screen first; a failure half-way leaves the list as it was.
-template <typename Record, typename ToColumns>
-QList<QTreeWidgetItem*> BuildItems(const std::vector<Record>& records, ToColumns toColumns)
-{
-    std::vector<std::unique_ptr<QTreeWidgetItem>> owned;
-    owned.reserve(records.size());
-    for (const Record& record : records) {
-        owned.push_back(std::make_unique<QTreeWidgetItem>(toColumns(record)));
-    }
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(owned.size()));
-    for (auto& item : owned) {
-        items.append(item.release());
-    }
-    return items;
-}
-
-void FillList(QTreeWidget* list, QList<QTreeWidgetItem*> items, bool replace)
-{
-    const bool updates = list->updatesEnabled();
-    list->setUpdatesEnabled(false);
-    if (replace) {
-        list->clear();
-    }
-    list->addTopLevelItems(items); // takes ownership
-    list->setUpdatesEnabled(updates);
-}
-
-void FillLists(const VaultCommands::Context& ctx, const Records& records, bool replace)
-{
-    auto accounts = BuildItems(records.accounts, [](const Account& a) {
-        return QStringList{FromCp1252(a.type), FromCp1252(a.username), FromCp1252(a.password)};
-    });
-    auto bookmarks = BuildItems(records.bookmarks, [](const Bookmark& b) {
-        return QStringList{FromCp1252(b.url), FromCp1252(b.category)};
-    });
-    auto notes = BuildItems(records.notes, [](const Note& n) {
-        return QStringList{FromCp1252(n.text), FromCp1252(n.date)};
-    });
-    FillList(ctx.accounts, std::move(accounts), replace);
-    FillList(ctx.bookmarks, std::move(bookmarks), replace);
-    FillList(ctx.notes, std::move(notes), replace);
-}
-
-// Wipes the records it guards when the command ends, however it ends: the fields hold passwords.
-class RecordsWiper
-{
-public:
-    explicit RecordsWiper(Records& records) : m_records(records) {}
-    ~RecordsWiper() { WipeRecords(m_records); }
-    RecordsWiper(const RecordsWiper&) = delete;
-    RecordsWiper& operator=(const RecordsWiper&) = delete;
-
-private:
-    Records& m_records;
-};
-
 } // namespace
 
-VaultCommands::VaultCommands(Context context) : m_ctx(std::move(context)) {}
-
-VaultCommands::~VaultCommands()
+VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
+                             platform::FileDialogs& dialogs)
+    : m_lists(lists), m_state(state), m_host(host), m_prompter(prompter), m_dialogs(dialogs)
 {
-    WipeLines(m_memo2);
 }
 
-std::optional<QString> VaultCommands::AskKey(QString& vaultKey)
+std::optional<QString> VaultCommands::AskKey()
 {
-    vaultKey.clear();
-    if (!m_ctx.prompter->PromptForText(kKeyCaption, kKeyPrompt, vaultKey, true)) {
+    m_state.VaultKey.clear();
+    if (!m_prompter.PromptForText(kKeyCaption, kKeyPrompt, m_state.VaultKey, true)) {
         return std::nullopt;
     }
-    return vaultKey;
+    return m_state.VaultKey;
 }
 
-void VaultCommands::Save(bool keyboardKeyMode, QString& vaultKey)
+std::optional<QString> VaultCommands::ChooseKey()
 {
-    const auto chosen = m_ctx.dialogs->SaveFile(kFilter);
+    if (m_state.KeyboardKeyMode) {
+        m_state.VaultKey = m_host.KeyboardEntryText();
+        return m_state.VaultKey;
+    }
+    return AskKey();
+}
+
+void VaultCommands::Save()
+{
+    const auto chosen = m_dialogs.SaveFile(kFilter);
     if (!chosen || chosen->isEmpty()) {
         return;
     }
-    Records records = RecordsFromLists(m_ctx);
-    const RecordsWiper wipeRecords(records);
+    Records records = m_lists.ToRecords();
 
-    std::optional<QString> key;
-    if (keyboardKeyMode) {
-        vaultKey = m_ctx.keyboardKey();
-        key = vaultKey;
-    } else {
-        key = AskKey(vaultKey);
-        if (!key) {
-            return; // a cancelled key must not write the passwords in plain text
-        }
+    const std::optional<QString> key = ChooseKey();
+    if (!key) {
+        return; // a cancelled key must not write the passwords in plain text
     }
-    const KeyBytes keyBytes(*key);
+    const SecureString keyBytes = KeyBytes(*key);
 
     SaveVault(WithVaultExtension(ToPath(*chosen)), records, keyBytes.View(), &m_memo2);
-    m_ctx.setStatus(kListSaved);
+    m_host.SetStatus(kListSaved);
 }
 
-VaultCommands::LoadOutcome VaultCommands::Load(bool keyboardKeyMode, QString& vaultKey)
+bool VaultCommands::LoadLines(Lines lines, const std::optional<QString>& key, bool replace)
 {
-    const auto chosen = m_ctx.dialogs->OpenFile(kFilter);
+    if (key) {
+        const SecureString keyBytes = KeyBytes(*key);
+        DecryptLines(lines, keyBytes.View());
+    }
+    m_memo2 = std::move(lines); // the previous lines wipe themselves
+    ParseResult parsed = ParseLines(m_memo2);
+    if (!parsed.markerFound) {
+        return false;
+    }
+    m_lists.Fill(parsed.records, replace);
+    m_host.SetStatus(kListLoaded);
+    return true;
+}
+
+VaultCommands::LoadOutcome VaultCommands::Load()
+{
+    const auto chosen = m_dialogs.OpenFile(kFilter);
     if (!chosen || chosen->isEmpty()) {
         return LoadOutcome::Cancelled;
     }
-    const auto path = ToPath(*chosen);
-
     // The records on screen stay until a vault has been read and recognised.
-    Lines memo = ReadLines(path);
-    std::optional<QString> key;
-    if (keyboardKeyMode) {
-        vaultKey = m_ctx.keyboardKey();
-        key = vaultKey;
-    } else {
-        key = AskKey(vaultKey);
+    Lines lines = ReadLines(ToPath(*chosen));
+    const std::optional<QString> key = ChooseKey();
+    LoadOutcome outcome = LoadOutcome::Loaded;
+    if (!LoadLines(std::move(lines), key, true)) {
+        m_host.SetStatus(kInvalidKey);
+        outcome = LoadOutcome::InvalidKey;
     }
-    if (key) {
-        const KeyBytes keyBytes(*key);
-        DecryptLines(memo, keyBytes.View());
-    }
-    WipeLines(m_memo2);
-    m_memo2 = std::move(memo);
-    ParseResult parsed = ParseLines(m_memo2);
-    const RecordsWiper wipeRecords(parsed.records);
-
-    LoadOutcome outcome = LoadOutcome::InvalidKey;
-    if (parsed.markerFound) {
-        FillLists(m_ctx, parsed.records, true);
-        m_ctx.setStatus(kListLoaded);
-        outcome = LoadOutcome::Loaded;
-    } else {
-        m_ctx.setStatus(kInvalidKey);
-    }
-    m_ctx.showDueNotes();
+    m_host.ShowDueNotes();
     return outcome;
 }
 
-VaultCommands::LoadOutcome VaultCommands::StartupLoad(const QString& path, QString& vaultKey)
+VaultCommands::LoadOutcome VaultCommands::StartupLoad()
 {
-    Lines memo = ReadLines(ToPath(path));
-    if (const auto key = AskKey(vaultKey)) {
-        const KeyBytes keyBytes(*key);
-        DecryptLines(memo, keyBytes.View());
-    }
-    WipeLines(m_memo2);
-    m_memo2 = std::move(memo);
-    ParseResult parsed = ParseLines(m_memo2);
-    const RecordsWiper wipeRecords(parsed.records);
-    if (!parsed.markerFound) {
+    Lines lines = ReadLines(ToPath(m_state.StartupVaultPath));
+    const std::optional<QString> key = AskKey();
+    // At start-up the lists are empty; after a failed start a repeated start-up load appends.
+    if (!LoadLines(std::move(lines), key, false)) {
         return LoadOutcome::InvalidKey;
     }
-    // At start-up the lists are empty; after a failed start a repeated start-up load appends.
-    FillLists(m_ctx, parsed.records, false);
-    m_ctx.setStatus(kListLoaded);
-    m_ctx.showDueNotes();
+    m_host.ShowDueNotes();
     return LoadOutcome::Loaded;
 }
 

@@ -4,52 +4,50 @@
 #include "platform/FileDialogs.h"
 #include "platform/Prompter.h"
 #include "vault/VaultFile.h"
+#include "vault/gui/CommandHost.h"
+#include "vault/gui/RecordLists.h"
+#include "vault/gui/SharedState.h"
 
 #include <QString>
 
-#include <functional>
 #include <optional>
-
-class QTreeWidget;
 
 namespace kvf::vault {
 
 class VaultCommands
 {
 public:
-    struct Context
-    {
-        QTreeWidget* accounts = nullptr;  // ListView1: type | user name | password
-        QTreeWidget* bookmarks = nullptr; // ListView3: URL | category
-        QTreeWidget* notes = nullptr;     // ListView4: note | date
-        platform::Prompter* prompter = nullptr;
-        platform::FileDialogs* dialogs = nullptr;
-        std::function<void(const QString&)> setStatus; // status panel 0
-        std::function<void()> showDueNotes;
-        std::function<QString()> keyboardKey; // the virtual keyboard's entry text
-    };
-
     enum class LoadOutcome { Loaded, InvalidKey, Cancelled };
 
-    explicit VaultCommands(Context context);
-    ~VaultCommands();
+    VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
+                  platform::FileDialogs& dialogs);
     VaultCommands(const VaultCommands&) = delete;
     VaultCommands& operator=(const VaultCommands&) = delete;
 
-    // Read and write failures throw VaultError with the user-facing text.
-    void Save(bool keyboardKeyMode, QString& vaultKey);
-    LoadOutcome Load(bool keyboardKeyMode, QString& vaultKey);
-    // The start-up load of "kvf /r FILE": no dialog, always the key prompt; the rows are appended.
-    LoadOutcome StartupLoad(const QString& path, QString& vaultKey);
+    // Read and write failures throw VaultError with the user-facing text. The key comes from the virtual
+    // keyboard in KeyboardKeyMode, else from the key prompt; either way it is kept in VaultKey.
+    void Save();
+    LoadOutcome Load();
+    // The start-up load of "kvf /r FILE" (StartupVaultPath): no dialog, always the key prompt; the rows are
+    // appended.
+    LoadOutcome StartupLoad();
 
     // The line buffer of the last Load or Save.
     const Lines& Memo2() const { return m_memo2; }
 
 private:
     // The masked key prompt; vaultKey starts empty and keeps the entered text. nullopt on Cancel.
-    std::optional<QString> AskKey(QString& vaultKey);
+    std::optional<QString> AskKey();
+    // The key for Load or Save, as KeyboardKeyMode says; nullopt when the prompt was cancelled.
+    std::optional<QString> ChooseKey();
+    // Decrypts and parses the lines, keeps them as Memo2 and fills the lists when the key was right.
+    bool LoadLines(Lines lines, const std::optional<QString>& key, bool replace);
 
-    Context m_ctx;
+    RecordLists& m_lists;
+    SharedState& m_state;
+    CommandHost& m_host;
+    platform::Prompter& m_prompter;
+    platform::FileDialogs& m_dialogs;
     Lines m_memo2;
 };
 

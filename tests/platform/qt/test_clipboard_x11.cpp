@@ -1,5 +1,5 @@
 // The clipboard service on a real X server, read and written by another X client (xclip).
-#include "platform/DesktopServices.h"
+#include "platform/qt/QtClipboard.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,7 +15,7 @@ using kvf::platform::QtClipboard;
 namespace {
 
 // Runs xclip to the end while this process keeps serving its own selections.
-QString xclip(const QStringList& args, const QByteArray& input = {})
+QString Xclip(const QStringList& args, const QByteArray& input = {})
 {
     QProcess process;
     process.start(QStringLiteral("xclip"), args);
@@ -33,9 +33,9 @@ QString xclip(const QStringList& args, const QByteArray& input = {})
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QString clipboardAs(const QString& target)
+QString ClipboardAs(const QString& target)
 {
-    return xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"),
+    return Xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"),
                   target});
 }
 
@@ -54,11 +54,11 @@ TEST(ClipboardX11, OtherProgramsReadTheTextAndTheSecretHint)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         clipboard.SetText(c.text, c.secret);
-        EXPECT_EQ(clipboardAs(QStringLiteral("UTF8_STRING")), c.text);
-        const QString targets = clipboardAs(QStringLiteral("TARGETS"));
+        EXPECT_EQ(ClipboardAs(QStringLiteral("UTF8_STRING")), c.text);
+        const QString targets = ClipboardAs(QStringLiteral("TARGETS"));
         EXPECT_EQ(targets.contains(QStringLiteral("x-kde-passwordManagerHint")), c.secret) << targets.toStdString();
         if (c.secret) {
-            EXPECT_EQ(clipboardAs(QStringLiteral("x-kde-passwordManagerHint")), QStringLiteral("secret"));
+            EXPECT_EQ(ClipboardAs(QStringLiteral("x-kde-passwordManagerHint")), QStringLiteral("secret"));
         }
         EXPECT_EQ(clipboard.Text(), c.text);
     }
@@ -66,15 +66,15 @@ TEST(ClipboardX11, OtherProgramsReadTheTextAndTheSecretHint)
 
 TEST(ClipboardX11, LeavesThePrimarySelectionAlone)
 {
-    xclip({QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")}, "selected words");
+    Xclip({QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")}, "selected words");
     QtClipboard{}.SetText(QStringLiteral("password"), true);
-    EXPECT_EQ(xclip({QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")}),
+    EXPECT_EQ(Xclip({QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")}),
               QStringLiteral("selected words"));
 }
 
 TEST(ClipboardX11, ReadsWhatAnotherProgramPutThere)
 {
-    xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, "from xclip");
+    Xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, "from xclip");
     EXPECT_TRUE(QTest::qWaitFor([] { return QtClipboard{}.Text() == QStringLiteral("from xclip"); }, 2000))
         << "read: " << QtClipboard{}.Text().toStdString();
 }

@@ -1,5 +1,5 @@
 // The freedesktop files that register *.kvf, written into a temporary data home.
-#include "platform/DesktopServices.h"
+#include "platform/xdg/XdgFileAssociation.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,14 +19,14 @@ using kvf::platform::XdgFileAssociation;
 
 namespace {
 
-QString readAll(const QString& path)
+QString ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // The value of `key` in the desktop entry, as written.
-QString entryValue(const QString& entry, const QString& key)
+QString EntryValue(const QString& entry, const QString& key)
 {
     for (const QString& line : entry.split(u'\n')) {
         if (line.startsWith(key + u'=')) {
@@ -38,7 +38,7 @@ QString entryValue(const QString& entry, const QString& key)
 
 // Reads an Exec value back the way a desktop launcher does: string escapes first, then quoting, then field
 // codes (%f stays as the marker "<%f>").
-QStringList parseExec(const QString& value)
+QStringList ParseExec(const QString& value)
 {
     QString unescaped;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -106,7 +106,7 @@ TEST(DesktopEntryExec, EveryProgramPathReadsBackUnchanged)
         SCOPED_TRACE(path.toStdString());
         const QString exec = DesktopEntryExec(path);
         EXPECT_FALSE(exec.contains(u'\n')) << "a newline would end the key";
-        EXPECT_EQ(parseExec(exec), (QStringList{path, QStringLiteral("/r"), QStringLiteral("<%f>")}));
+        EXPECT_EQ(ParseExec(exec), (QStringList{path, QStringLiteral("/r"), QStringLiteral("<%f>")}));
     }
 }
 
@@ -121,35 +121,35 @@ TEST_F(FileAssociationTest, WritesMimePackageDesktopEntryAndIcon)
 {
     m_association.Write(QStringLiteral("/opt/vantrel/kvf"));
 
-    const QString mime = readAll(m_home.path() + QStringLiteral("/mime/packages/vantrel-kvf.xml"));
+    const QString mime = ReadAll(m_home.path() + QStringLiteral("/mime/packages/vantrel-kvf.xml"));
     EXPECT_TRUE(mime.contains(QStringLiteral("<mime-type type=\"application/x-kvf\">"))) << mime.toStdString();
     EXPECT_TRUE(mime.contains(QStringLiteral("<comment>KVF File</comment>")));
     EXPECT_TRUE(mime.contains(QStringLiteral("<glob pattern=\"*.kvf\"/>")));
     EXPECT_TRUE(mime.contains(QStringLiteral("<glob pattern=\"*.KVF\"/>")));
 
-    const QString entry = readAll(m_home.path() + QStringLiteral("/applications/vantrel-kvf.desktop"));
+    const QString entry = ReadAll(m_home.path() + QStringLiteral("/applications/vantrel-kvf.desktop"));
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n"))) << entry.toStdString();
-    EXPECT_EQ(entryValue(entry, QStringLiteral("Type")), QStringLiteral("Application"));
-    EXPECT_EQ(entryValue(entry, QStringLiteral("Exec")), QStringLiteral("/opt/vantrel/kvf /r %f"));
-    EXPECT_EQ(entryValue(entry, QStringLiteral("MimeType")), QStringLiteral("application/x-kvf;"));
-    EXPECT_EQ(entryValue(entry, QStringLiteral("Icon")), QStringLiteral("vantrel-kvf"));
+    EXPECT_EQ(EntryValue(entry, QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_EQ(EntryValue(entry, QStringLiteral("Exec")), QStringLiteral("/opt/vantrel/kvf /r %f"));
+    EXPECT_EQ(EntryValue(entry, QStringLiteral("MimeType")), QStringLiteral("application/x-kvf;"));
+    EXPECT_EQ(EntryValue(entry, QStringLiteral("Icon")), QStringLiteral("vantrel-kvf"));
 
-    const QString icon = readAll(m_home.path() + QStringLiteral("/icons/hicolor/scalable/apps/vantrel-kvf.svg"));
+    const QString icon = ReadAll(m_home.path() + QStringLiteral("/icons/hicolor/scalable/apps/vantrel-kvf.svg"));
     EXPECT_TRUE(icon.startsWith(QStringLiteral("<svg"))) << "icon missing or not SVG";
 }
 
 TEST_F(FileAssociationTest, RewriteReplacesFilesWholeAndLeavesNoTemporaries)
 {
     m_association.Write(QStringLiteral("/old/kvf"));
-    const QString entryPath = m_association.desktopEntryPath();
+    const QString entryPath = m_association.DesktopEntryPath();
     // A second name for the old file: replacing by rename leaves it intact, rewriting in place would not.
     const QString oldLink = m_home.path() + QStringLiteral("/old.desktop");
     ASSERT_EQ(::link(QFile::encodeName(entryPath).constData(), QFile::encodeName(oldLink).constData()), 0);
 
     m_association.Write(QStringLiteral("/new/kvf"));
 
-    EXPECT_EQ(entryValue(readAll(entryPath), QStringLiteral("Exec")), QStringLiteral("/new/kvf /r %f"));
-    EXPECT_EQ(entryValue(readAll(oldLink), QStringLiteral("Exec")), QStringLiteral("/old/kvf /r %f"));
+    EXPECT_EQ(EntryValue(ReadAll(entryPath), QStringLiteral("Exec")), QStringLiteral("/new/kvf /r %f"));
+    EXPECT_EQ(EntryValue(ReadAll(oldLink), QStringLiteral("Exec")), QStringLiteral("/old/kvf /r %f"));
     for (const QString& folder : {QStringLiteral("/applications"), QStringLiteral("/mime/packages"),
                                   QStringLiteral("/icons/hicolor/scalable/apps")}) {
         EXPECT_EQ(QDir(m_home.path() + folder).entryList(QDir::Files).size(), 1) << folder.toStdString();
@@ -176,8 +176,8 @@ TEST_F(FileAssociationTest, UnwritableFoldersAreIgnoredSilently)
         blocker.close();
         XdgFileAssociation association{home.path(), true};
         association.Write(QStringLiteral("/usr/bin/kvf"));
-        EXPECT_EQ(QFileInfo::exists(association.desktopEntryPath()), c.entryWritten);
-        EXPECT_EQ(QFileInfo::exists(association.mimePackagePath()), c.mimeWritten);
+        EXPECT_EQ(QFileInfo::exists(association.DesktopEntryPath()), c.entryWritten);
+        EXPECT_EQ(QFileInfo::exists(association.MimePackagePath()), c.mimeWritten);
     }
     QTemporaryDir parent;
     QFile file(parent.path() + QStringLiteral("/not-a-folder"));

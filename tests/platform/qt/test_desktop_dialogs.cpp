@@ -1,16 +1,18 @@
 // The Qt-backed services on the offscreen platform: message boxes, file dialogs and the shell's open verb.
-#include "platform/DesktopServices.h"
+#include "platform/qt/QtFileDialogs.h"
+#include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/QtShell.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QDialog>
 #include <QTimer>
 #include <QUrl>
 
@@ -25,7 +27,7 @@ namespace {
 // Runs `call`, which blocks in a modal dialog, and answers that dialog with `answer`. The answer is repeated on
 // every tick until the dialog is gone, as a busy machine may not take it the first time; after 10 s the dialog
 // is rejected, so that a dialog the answer cannot close fails the test instead of hanging it.
-template <typename Call> auto answeringModal(const std::function<void(QWidget*)>& answer, Call call)
+template <typename Call> auto AnsweringModal(const std::function<void(QWidget*)>& answer, Call call)
 {
     QTimer timer;
     QElapsedTimer clock;
@@ -85,7 +87,7 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
             EXPECT_EQ(box->textFormat(), Qt::PlainText); // a file name like <b>x</b>.KVF shows as typed
             box->button(QMessageBox::Ok)->click();
         };
-        answeringModal(answer, [&] {
+        AnsweringModal(answer, [&] {
             kvf::platform::QtMessageBoxes{}.Show(QStringLiteral("KVF is already Running in Process"),
                                                  QStringLiteral("ERROR"), c.icon);
             return 0;
@@ -123,7 +125,7 @@ protected:
             // fire again until the tick returns.
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         };
-        return answeringModal(answer, call);
+        return AnsweringModal(answer, call);
     }
 
     QTemporaryDir m_dir;

@@ -1,5 +1,5 @@
 // The single-instance lock between real processes: a helper process holds or asks for the lock.
-#include "platform/DesktopServices.h"
+#include "platform/posix/FlockSingleInstanceLock.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/DesktopServices.h"
+#include "platform/posix/FlockSingleInstanceLock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +16,7 @@ namespace kvf::platform {
 namespace {
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 
-QString runtimeFolder()
+QString RuntimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
@@ -28,7 +28,7 @@ QString runtimeFolder()
 
 QString LockFilePath(const QString& name)
 {
-    const QString runtime = runtimeFolder();
+    const QString runtime = RuntimeFolder();
     if (!runtime.isEmpty()) {
         return runtime + u'/' + name + QStringLiteral(".lock");
     }
@@ -44,7 +44,7 @@ FlockSingleInstanceLock::~FlockSingleInstanceLock()
     }
 }
 
-QString FlockSingleInstanceLock::pathFor(const QString& name) const
+QString FlockSingleInstanceLock::PathFor(const QString& name) const
 {
     if (m_folder.isEmpty()) {
         return LockFilePath(name);
@@ -57,7 +57,7 @@ bool FlockSingleInstanceLock::Acquire(const QString& name, std::chrono::millisec
     if (m_fd >= 0) {
         return true;
     }
-    const QByteArray path = QFile::encodeName(pathFor(name));
+    const QByteArray path = QFile::encodeName(PathFor(name));
     // O_NOFOLLOW: in a shared temp folder another user must not point the lock at a file of ours.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

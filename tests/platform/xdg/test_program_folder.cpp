@@ -1,5 +1,5 @@
 // Where the container folders and the manual live.
-#include "platform/DesktopServices.h"
+#include "platform/xdg/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -61,22 +61,44 @@ const Lists kSample = {
 const Lists kOnScreen = {{{"Old", "oldUser", "oldPass"}}, {{"old.example", "Misc"}}, {{"old note", "01/02/2003"}}};
 
 // Members are public so that table rows can drive the fixture.
-class VaultCommandsTest : public ::testing::Test
+class VaultCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
 {
 public:
+    // The window's side, recorded.
+    void SetStatus(const QString& text) override { m_statuses << text; }
+    void ShowPopup(const QString&, const QString&) override {}
+    void ShowDueNotes() override { ++m_dueNoteChecks; }
+    QString KeyboardEntryText() const override
+    {
+        ++m_keyboardReads;
+        return m_keyboardText;
+    }
+
+    // The commands with KeyboardKeyMode as given.
+    void Save(bool fromKeyboard)
+    {
+        m_state.KeyboardKeyMode = fromKeyboard;
+        m_commands->Save();
+    }
+    LoadOutcome Load(bool fromKeyboard)
+    {
+        m_state.KeyboardKeyMode = fromKeyboard;
+        return m_commands->Load();
+    }
+    LoadOutcome StartupLoad(const QString& path)
+    {
+        m_state.StartupVaultPath = path;
+        return m_commands->StartupLoad();
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
         m_accounts.setColumnCount(3);
         m_bookmarks.setColumnCount(2);
         m_notes.setColumnCount(2);
-        m_commands = std::make_unique<VaultCommands>(
-            VaultCommands::Context{&m_accounts, &m_bookmarks, &m_notes, &m_prompter, &m_dialogs,
-                                   [this](const QString& text) { m_statuses << text; }, [this] { ++m_dueNoteChecks; },
-                                   [this] {
-                                       ++m_keyboardReads;
-                                       return m_keyboardText;
-                                   }});
+        m_lists = std::make_unique<kvf::vault::RecordLists>(&m_accounts, &m_bookmarks, &m_notes);
+        m_commands = std::make_unique<VaultCommands>(*m_lists, m_state, *this, m_prompter, m_dialogs);
     }
 
     void Fill(const Lists& lists)
@@ -116,7 +138,7 @@ public:
     {
         m_dialogs.saveAnswers.emplace_back(PathOf(name));
         m_prompter.Answer(key);
-        m_commands->Save(false, m_vaultKey);
+        Save(false);
     }
 
     // Forget what the set-up steps recorded, so a test sees only the command under test.
@@ -135,9 +157,11 @@ public:
     kvf::platform::fake::FakeFileDialogs m_dialogs;
     QStringList m_statuses;
     int m_dueNoteChecks = 0;
-    int m_keyboardReads = 0;
+    mutable int m_keyboardReads = 0;
     QString m_keyboardText;
-    QString m_vaultKey;
+    kvf::vault::SharedState m_state;
+    QString& m_vaultKey = m_state.VaultKey;
+    std::unique_ptr<kvf::vault::RecordLists> m_lists;
     std::unique_ptr<VaultCommands> m_commands;
 };
 
@@ -181,7 +205,7 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     } else {
         m_prompter.Answer(c.saveKey);
     }
-    m_commands->Save(c.saveFromKeyboard, m_vaultKey);
+    Save(c.saveFromKeyboard);
 
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Saved")});
     EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("vault.KVF")});
@@ -213,7 +237,7 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     } else {
         m_prompter.Answer(c.loadKey);
     }
-    EXPECT_EQ(m_commands->Load(c.loadFromKeyboard, m_vaultKey), LoadOutcome::Loaded);
+    EXPECT_EQ(Load(c.loadFromKeyboard), LoadOutcome::Loaded);
 
     EXPECT_EQ(Contents(), c.lists);
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
@@ -253,11 +277,11 @@ const Lists kFixtureRecords = {
     {{"Caf\u00E9 at 10", "12/12/2026"}, {"R\u00FCckruf", "01/01/2027"}},
 };
 
-class WindowsVault : public VaultCommandsTest, public ::testing::WithParamInterface<FixtureCase>
+class Cp1252FixtureVault : public VaultCommandsTest, public ::testing::WithParamInterface<FixtureCase>
 {
 };
 
-TEST_P(WindowsVault, Opens)
+TEST_P(Cp1252FixtureVault, Opens)
 {
     const FixtureCase& c = GetParam();
     Fill(kOnScreen);
@@ -267,12 +291,12 @@ TEST_P(WindowsVault, Opens)
     } else {
         m_prompter.Cancel();
     }
-    ASSERT_EQ(m_commands->Load(false, m_vaultKey), LoadOutcome::Loaded);
+    ASSERT_EQ(Load(false), LoadOutcome::Loaded);
     EXPECT_EQ(Contents(), c.lists);
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
 }
 
-INSTANTIATE_TEST_SUITE_P(VaultCommands, WindowsVault,
+INSTANTIATE_TEST_SUITE_P(VaultCommands, Cp1252FixtureVault,
                          ::testing::Values(FixtureCase{"AccentedKey", "example.KVF",
                                                        QStringLiteral("Schl\u00FCssel\u20AC"), kFixtureRecords},
                                            FixtureCase{"EmptyKey", "empty.KVF", QString(), Lists{}},
@@ -340,7 +364,7 @@ TEST_P(RefusedLoad, ShowsInvalidKeyAndKeepsTheRowsOnScreen)
     } else {
         m_prompter.Cancel();
     }
-    EXPECT_EQ(m_commands->Load(c.fromKeyboard, m_vaultKey), LoadOutcome::InvalidKey);
+    EXPECT_EQ(Load(c.fromKeyboard), LoadOutcome::InvalidKey);
 
     EXPECT_EQ(Contents(), kOnScreen);
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("Invalid Key")});
@@ -399,32 +423,32 @@ TEST_P(Cancelled, ChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     VaultCommands, Cancelled,
     ::testing::Values(
-        CancelCase{"SaveDialog", [](VaultCommandsTest& t) { t.m_commands->Save(false, t.m_vaultKey); }, 0},
+        CancelCase{"SaveDialog", [](VaultCommandsTest& t) { t.Save(false); }, 0},
         CancelCase{"SaveKeyPromptWritesNoPlainText",
                    [](VaultCommandsTest& t) {
                        t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("new")));
                        t.m_prompter.Cancel();
-                       t.m_commands->Save(false, t.m_vaultKey);
+                       t.Save(false);
                    },
                    1},
         CancelCase{"SaveOverOldVaultKeyPrompt",
                    [](VaultCommandsTest& t) {
                        t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("old.KVF")));
                        t.m_prompter.Cancel();
-                       t.m_commands->Save(false, t.m_vaultKey);
+                       t.Save(false);
                    },
                    1},
         CancelCase{
             "LoadDialog",
-            [](VaultCommandsTest& t) { EXPECT_EQ(t.m_commands->Load(false, t.m_vaultKey), LoadOutcome::Cancelled); },
+            [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled); },
             0},
         CancelCase{
             "LoadDialogInKeyboardMode",
-            [](VaultCommandsTest& t) { EXPECT_EQ(t.m_commands->Load(true, t.m_vaultKey), LoadOutcome::Cancelled); }, 0},
+            [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(true), LoadOutcome::Cancelled); }, 0},
         CancelCase{"LoadDialogEmptyName",
                    [](VaultCommandsTest& t) {
                        t.m_dialogs.openAnswers.emplace_back(QString());
-                       EXPECT_EQ(t.m_commands->Load(false, t.m_vaultKey), LoadOutcome::Cancelled);
+                       EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled);
                    },
                    0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -462,8 +486,8 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, SaveName,
 
 TEST_F(VaultCommandsTest, DialogFilterMatchesTheExtensionInAnyCase)
 {
-    m_commands->Save(false, m_vaultKey);
-    m_commands->Load(false, m_vaultKey);
+    Save(false);
+    Load(false);
     ASSERT_EQ(m_dialogs.filters.size(), 2);
     for (const QString& filter : m_dialogs.filters) {
         const auto found = QRegularExpression(QStringLiteral(R"(\((.*)\)$)")).match(filter);
@@ -516,7 +540,7 @@ TEST_P(RefusedText, SaveThrowsNamingTheCharacter)
     m_keyboardText = c.key;
     m_prompter.Answer(c.key);
     try {
-        m_commands->Save(c.fromKeyboard, m_vaultKey);
+        Save(c.fromKeyboard);
         ADD_FAILURE() << "Save accepted a text it cannot store";
     } catch (const VaultError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.messagePart)) << e.what();
@@ -530,9 +554,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedTextCase{"KeyOutsideCodePage", kSample, "pass\u03A9", false, "\u03A9\" (U+03A9)"},
                       RefusedTextCase{"KeyboardKeyOutsideCodePage", kSample, "\u2603", true, "\u2603\" (U+2603)"},
                       RefusedTextCase{"PasswordOutsideCodePage", Lists{{{"Web", "anna", "\u20AC\u0436"}}, {}, {}}, "k",
-                                      false, "Account 1, password: the character \"\u0436\" (U+0436)"},
+                                      false, "Account 1, password: The character \"\u0436\" (U+0436)"},
                       RefusedTextCase{"NoteWithLineBreak", Lists{{}, {}, {{"ok", "1"}, {"two\nlines", "2"}}}, "k",
-                                      false, "Note 2, text: the character \"line break\""}),
+                                      false, "Note 2, text: A line break (U+000A)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VaultCommandsTest, LoadRefusesKeyOutsideCodePageAndKeepsRows)
@@ -541,7 +565,7 @@ TEST_F(VaultCommandsTest, LoadRefusesKeyOutsideCodePageAndKeepsRows)
     Fill(kOnScreen);
     m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("v.KVF")));
     m_prompter.Answer(QStringLiteral("\u4E2D"));
-    EXPECT_THROW(m_commands->Load(false, m_vaultKey), VaultError);
+    EXPECT_THROW(Load(false), VaultError);
     EXPECT_EQ(Contents(), kOnScreen);
     EXPECT_TRUE(m_statuses.isEmpty());
 }
@@ -603,7 +627,7 @@ TEST_F(VaultCommandsTest, FailedSaveKeepsThePreviousVault)
     // And the old vault still opens with its key.
     m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("v.KVF")));
     m_prompter.Answer(QStringLiteral("old key"));
-    EXPECT_EQ(m_commands->Load(false, m_vaultKey), LoadOutcome::Loaded);
+    EXPECT_EQ(Load(false), LoadOutcome::Loaded);
     EXPECT_EQ(Contents(), kSample);
 }
 
@@ -612,7 +636,7 @@ TEST_F(VaultCommandsTest, SaveIntoMissingFolderThrows)
     m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("missing/v")));
     m_prompter.Answer(QStringLiteral("k"));
     try {
-        m_commands->Save(false, m_vaultKey);
+        Save(false);
         ADD_FAILURE() << "Save reported no error";
     } catch (const VaultError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot create file \""))) << e.what();
@@ -627,9 +651,9 @@ TEST_F(VaultCommandsTest, UnreadableFileThrowsBeforeAskingTheKey)
     const std::vector<std::function<void()>> loads = {
         [&] {
             m_dialogs.openAnswers.emplace_back(missing);
-            m_commands->Load(false, m_vaultKey);
+            Load(false);
         },
-        [&] { m_commands->StartupLoad(missing, m_vaultKey); },
+        [&] { StartupLoad(missing); },
     };
     for (const auto& load : loads) {
         try {
@@ -679,7 +703,7 @@ TEST_P(Startup, AsksTheKeyAndAppendsOnlyWhenAVaultIsFound)
         m_prompter.Cancel();
     }
     m_vaultKey = QStringLiteral("stale");
-    EXPECT_EQ(m_commands->StartupLoad(PathOf(QStringLiteral("start.KVF")), m_vaultKey), c.outcome);
+    EXPECT_EQ(StartupLoad(PathOf(QStringLiteral("start.KVF"))), c.outcome);
 
     ASSERT_EQ(m_prompter.asked.size(), 1u);
     EXPECT_TRUE(m_prompter.asked[0].masked);

@@ -1,4 +1,6 @@
-#include "platform/DesktopServices.h"
+#include "platform/xdg/XdgFileAssociation.h"
+
+#include "platform/xdg/DataHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,7 @@
 #include <algorithm>
 
 // Resources of a static library must be registered by name, outside any namespace.
-static void initPlatformResources()
+static void InitPlatformResources()
 {
     Q_INIT_RESOURCE(platform);
 }
@@ -19,7 +21,7 @@ namespace kvf::platform {
 
 namespace {
 
-QString mimePackage()
+QString MimePackage()
 {
     return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
 <mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
@@ -34,7 +36,7 @@ QString mimePackage()
         .arg(QLatin1String(XdgFileAssociation::kMimeType), QLatin1String(XdgFileAssociation::kBaseName));
 }
 
-QString desktopEntry(const QString& programPath)
+QString DesktopEntry(const QString& programPath)
 {
     // NoDisplay: the entry exists to open vault files; started from a menu it would get /r without a file.
     return QStringLiteral("[Desktop Entry]\n"
@@ -53,7 +55,7 @@ QString desktopEntry(const QString& programPath)
 
 // Writes through a temporary file and a rename, so a crash leaves the old file or the new one, never half
 // of one. Returns whether the content changed; any failure counts as unchanged.
-bool writeAtomically(const QString& path, const QByteArray& content)
+bool WriteAtomically(const QString& path, const QByteArray& content)
 {
     QFile existing(path);
     const bool unchanged = existing.open(QIODevice::ReadOnly) && existing.readAll() == content;
@@ -68,7 +70,7 @@ bool writeAtomically(const QString& path, const QByteArray& content)
     return !unchanged;
 }
 
-void startDetached(const QString& tool, const QString& folder)
+void StartDetached(const QString& tool, const QString& folder)
 {
     const QString exe = QStandardPaths::findExecutable(tool);
     if (exe.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -83,15 +85,6 @@ void startDetached(const QString& tool, const QString& folder)
 }
 
 } // namespace
-
-QString DataHome()
-{
-    const QString env = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!env.isEmpty() && QDir::isAbsolutePath(env)) {
-        return QDir::cleanPath(env);
-    }
-    return QDir::homePath() + QStringLiteral("/.local/share");
-}
 
 QString DesktopEntryExec(const QString& programPath)
 {
@@ -140,17 +133,17 @@ XdgFileAssociation::XdgFileAssociation(QString dataHome, bool runUpdaters)
 {
 }
 
-QString XdgFileAssociation::mimePackagePath() const
+QString XdgFileAssociation::MimePackagePath() const
 {
     return m_dataHome + QStringLiteral("/mime/packages/") + QLatin1String(kBaseName) + QStringLiteral(".xml");
 }
 
-QString XdgFileAssociation::desktopEntryPath() const
+QString XdgFileAssociation::DesktopEntryPath() const
 {
     return m_dataHome + QStringLiteral("/applications/") + QLatin1String(kBaseName) + QStringLiteral(".desktop");
 }
 
-QString XdgFileAssociation::iconPath() const
+QString XdgFileAssociation::IconPath() const
 {
     return m_dataHome + QStringLiteral("/icons/hicolor/scalable/apps/") + QLatin1String(kBaseName) +
            QStringLiteral(".svg");
@@ -158,25 +151,25 @@ QString XdgFileAssociation::iconPath() const
 
 void XdgFileAssociation::Write(const QString& programPath)
 {
-    initPlatformResources();
+    InitPlatformResources();
     QByteArray icon;
     if (QFile resource(QStringLiteral(":/platform/vantrel-kvf.svg")); resource.open(QIODevice::ReadOnly)) {
         icon = resource.readAll();
     }
     if (!icon.isEmpty()) {
-        writeAtomically(iconPath(), icon);
+        WriteAtomically(IconPath(), icon);
     }
-    const bool mimeChanged = writeAtomically(mimePackagePath(), mimePackage().toUtf8());
-    const bool entryChanged = writeAtomically(desktopEntryPath(), desktopEntry(programPath).toUtf8());
+    const bool mimeChanged = WriteAtomically(MimePackagePath(), MimePackage().toUtf8());
+    const bool entryChanged = WriteAtomically(DesktopEntryPath(), DesktopEntry(programPath).toUtf8());
     if (!m_runUpdaters) {
         return;
     }
     // The caches are rebuilt only when they are stale: these tools take far longer than the writes.
     if (mimeChanged || !QFile::exists(m_dataHome + QStringLiteral("/mime/mime.cache"))) {
-        startDetached(QStringLiteral("update-mime-database"), m_dataHome + QStringLiteral("/mime"));
+        StartDetached(QStringLiteral("update-mime-database"), m_dataHome + QStringLiteral("/mime"));
     }
     if (entryChanged || !QFile::exists(m_dataHome + QStringLiteral("/applications/mimeinfo.cache"))) {
-        startDetached(QStringLiteral("update-desktop-database"), m_dataHome + QStringLiteral("/applications"));
+        StartDetached(QStringLiteral("update-desktop-database"), m_dataHome + QStringLiteral("/applications"));
     }
 }
 

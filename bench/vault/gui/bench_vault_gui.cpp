@@ -44,6 +44,16 @@ public:
     }
 };
 
+// No status line, reminders or virtual keyboard in the benchmark window.
+class SilentHost : public kvf::vault::CommandHost
+{
+public:
+    void SetStatus(const QString&) override {}
+    void ShowPopup(const QString&, const QString&) override {}
+    void ShowDueNotes() override {}
+    QString KeyboardEntryText() const override { return {}; }
+};
+
 class FixedDialogs : public kvf::platform::FileDialogs
 {
 public:
@@ -85,7 +95,7 @@ double CliExportInProcess(const std::string& path)
     std::FILE* sink = std::fopen("/dev/null", "wb");
     const auto start = Clock::now();
     const auto parsed = kvf::vault::LoadVault(path, std::string_view(kKey));
-    std::string json = kvf::cli::RecordsToJson(parsed.records);
+    auto json = kvf::cli::RecordsToJson(parsed.records);
     json += '\n';
     std::fwrite(json.data(), 1, json.size(), sink);
     std::fflush(sink);
@@ -151,8 +161,10 @@ int main(int argc, char** argv)
     prompter.key = QString::fromLatin1(kKey);
     FixedDialogs dialogs;
     dialogs.path = QString::fromStdString(path);
-    kvf::vault::VaultCommands commands(
-        {accounts, bookmarks, notes, &prompter, &dialogs, [](const QString&) {}, [] {}, [] { return QString(); }});
+    kvf::vault::RecordLists lists(accounts, bookmarks, notes);
+    kvf::vault::SharedState state;
+    SilentHost host;
+    kvf::vault::VaultCommands commands(lists, state, host, prompter, dialogs);
 
     std::vector<double> fromOk, wholeCommand, reload, cliInProcess, cliBinary;
     for (int run = 0; run < kRuns; ++run) {
@@ -160,9 +172,8 @@ int main(int argc, char** argv)
             list->clear();
         }
         QApplication::processEvents();
-        QString vaultKey;
         const auto start = Clock::now();
-        const auto outcome = commands.Load(false, vaultKey);
+        const auto outcome = commands.Load();
         QApplication::processEvents(); // the filled lists laid out and painted
         const auto end = Clock::now();
         if (outcome != kvf::vault::VaultCommands::LoadOutcome::Loaded || accounts->topLevelItemCount() != kAccounts) {
@@ -174,7 +185,7 @@ int main(int argc, char** argv)
 
         // A second load over full lists also pays for removing the old rows.
         const auto again = Clock::now();
-        commands.Load(false, vaultKey);
+        commands.Load();
         QApplication::processEvents();
         reload.push_back(Ms(Clock::now() - again));
 

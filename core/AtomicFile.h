@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-namespace kvf::vault {
+namespace kvf::core {
 
 class AtomicFile
 {
 public:
-    // Throws VaultError "Cannot create file "target". reason" (and so does every member below).
+    // Throws UserError "Cannot create file "target". reason" (and so does every member below).
     explicit AtomicFile(const std::filesystem::path& target);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -41,4 +41,4 @@ private:
     static constexpr std::uint64_t kWritebackChunk = 8 * 1024 * 1024;
 };
 
-} // namespace kvf::vault
+} // namespace kvf::core

@@ -26,7 +26,7 @@ struct Prompt
 };
 
 // The three record lists with scripted prompts and recording services.
-class RecordCommandsTest : public ::testing::Test
+class RecordCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
 {
 protected:
     RecordCommandsTest()
@@ -36,18 +36,13 @@ protected:
         m_notes.setColumnCount(2);
     }
 
-    RecordCommands Commands()
-    {
-        return RecordCommands(
-            {.accounts = &m_accounts,
-             .bookmarks = &m_bookmarks,
-             .notes = &m_notes,
-             .prompter = &m_prompter,
-             .shell = &m_shell,
-             .messages = &m_messages,
-             .showPopup = [this](const QString& title, const QString& text) { m_popups.emplace_back(title, text); },
-             .today = [this] { return m_today; }});
-    }
+    RecordCommands Commands() { return RecordCommands(m_lists, *this, m_prompter, m_shell, m_messages); }
+
+    void SetStatus(const QString&) override {}
+    void ShowPopup(const QString& title, const QString& text) override { m_popups.emplace_back(title, text); }
+    void ShowDueNotes() override {}
+    QString KeyboardEntryText() const override { return {}; }
+    QDate Today() const override { return m_today; }
 
     void Script(const Answers& answers)
     {
@@ -87,6 +82,7 @@ protected:
     }
 
     QTreeWidget m_accounts, m_bookmarks, m_notes;
+    kvf::vault::RecordLists m_lists{&m_accounts, &m_bookmarks, &m_notes};
     kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeShell m_shell;
     kvf::platform::fake::FakeMessageBoxes m_messages;

@@ -1,6 +1,6 @@
 // Takes the single-instance lock in its own process, reports "held" or "busy" on stdout, and keeps the
 // lock until its stdin closes (or it is killed).
-#include "platform/DesktopServices.h"
+#include "platform/posix/FlockSingleInstanceLock.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "vault/AtomicFile.h"
+#include "core/AtomicFile.h"
 
-#include "vault/VaultFile.h"
+#include "core/FileError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kvf::vault {
+namespace kvf::core {
 
 namespace fs = std::filesystem;
 
@@ -73,11 +73,7 @@ void AtomicFile::Fail(int err)
         ::unlink(m_tempName.c_str());
         m_tempName.clear();
     }
-    std::string text = "Cannot create file \"";
-    text += m_target.string();
-    text += "\". ";
-    text += std::strerror(err);
-    throw VaultError(text);
+    ThrowFileError(FileAction::Create, m_target, err);
 }
 
 void AtomicFile::Write(std::span<const std::byte> bytes)
@@ -132,4 +128,4 @@ void AtomicFile::Commit()
     }
 }
 
-} // namespace kvf::vault
+} // namespace kvf::core

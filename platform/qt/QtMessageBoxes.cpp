@@ -1,0 +1,30 @@
+#include "platform/qt/QtMessageBoxes.h"
+
+#include <QMessageBox>
+
+namespace kvf::platform {
+
+void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::None:
+        qtIcon = QMessageBox::NoIcon;
+        break;
+    case MessageIcon::Information:
+        qtIcon = QMessageBox::Information;
+        break;
+    case MessageIcon::Error:
+        qtIcon = QMessageBox::Critical;
+        break;
+    case MessageIcon::Question:
+        qtIcon = QMessageBox::Question;
+        break;
+    }
+    QMessageBox box(qtIcon, caption, text, QMessageBox::Ok);
+    // Messages carry file names and typed text; none of it is markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace kvf::platform

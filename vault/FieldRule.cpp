@@ -1,0 +1,58 @@
+#include "vault/FieldRule.h"
+
+#include "vault/Cp1252.h"
+#include "vault/Utf8.h"
+
+#include <cstdio>
+
+namespace kvf::vault {
+
+std::optional<char32_t> FindUnstorable(std::string_view utf8)
+{
+    char32_t bad = 0;
+    core::SecureString bytes;
+    if (!Utf8ToCp1252(utf8, bytes, &bad)) {
+        return bad;
+    }
+    return FindUnstorableCp1252(bytes);
+}
+
+std::optional<char32_t> FindUnstorableCp1252(std::string_view cp1252)
+{
+    for (char ch : cp1252) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0xB5 || b == '\r' || b == '\n') {
+            return char32_t{b};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string UnstorableText(char32_t character)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    if (character == '\r' || character == '\n') {
+        return std::string("A line break (") + code +
+               ") cannot be stored in a vault: it would split the record's line in the vault file.";
+    }
+    if (character == 0xFFFD) {
+        return "Text that is not valid UTF-8 cannot be stored in a vault.";
+    }
+    std::string shown;
+    AppendUtf8(shown, character);
+    if (character == 0xB5) {
+        return "The character \"" + shown + "\" (" + code +
+               ") cannot be stored in a vault: it separates the fields of a record in the vault file.";
+    }
+    return "The character \"" + shown + "\" (" + code +
+           ") cannot be stored in a vault: a vault holds only Windows-1252 text.";
+}
+
+std::string FieldFaultText(const SectionLayout& layout, std::size_t index, std::size_t field, char32_t character)
+{
+    return std::string(layout.recordName) + " " + std::to_string(index + 1) + ", field \"" +
+           std::string(layout.fields[field].name) + "\": " + UnstorableText(character);
+}
+
+} // namespace kvf::vault
