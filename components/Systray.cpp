@@ -9,8 +9,7 @@
 
 namespace kvf::components {
 
-TSystray::TSystray(QWidget* owner, platform::SystemTray* tray)
-    : QObject(owner), m_owner(owner), m_tray(tray)
+TSystray::TSystray(QWidget* owner, platform::SystemTray* tray) : QObject(owner), m_owner(owner), m_tray(tray)
 {
     OnDblClick = [this](TSystray* sender) { RestoreApplication(sender); };
     OnRightClick = [this](TSystray* sender) { PopupAtCursor(sender); };

@@ -11,7 +11,8 @@
 namespace kvf::guard {
 namespace {
 
-struct ModifierKey {
+struct ModifierKey
+{
     Modifier modifier;
     int virtualKey;
 };

@@ -34,7 +34,8 @@ std::string Windows1252(const QString& text)
     return bytes;
 }
 
-struct IntervalBox {
+struct IntervalBox
+{
     const char* caption;
     const char* prompt;
     const char* defaultText;
@@ -247,8 +248,8 @@ bool SessionGuard::Locked() const
 
 void SessionGuard::LockApp()
 {
-    m.state.LockCode = m.prompter->PromptWithDefault(QStringLiteral("Lock App"), QStringLiteral("Enter the Lock code"),
-                                                     QString());
+    m.state.LockCode =
+        m.prompter->PromptWithDefault(QStringLiteral("Lock App"), QStringLiteral("Enter the Lock code"), QString());
     if (Locked()) {
         m.showContents(false);
         m.minimize();

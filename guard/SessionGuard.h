@@ -21,7 +21,8 @@ class QTimer;
 namespace kvf::guard {
 
 // The selected account's fields.
-struct Account {
+struct Account
+{
     QString userName;
     QString password;
 };
@@ -39,12 +40,13 @@ std::optional<qint32> ParseInterval(const QString& text);
 class SessionGuard
 {
 public:
-    struct Context {
+    struct Context
+    {
         vault::SharedState& state; // intervals, countdowns, PendingSendText, LockCode
-        QLineEdit* Edit1; // the clipboard conduit
-        QTimer* Timer1;   // session countdown
-        QTimer* Timer2;   // send countdown
-        QTimer* Timer4;   // paste countdown
+        QLineEdit* Edit1;          // the clipboard conduit
+        QTimer* Timer1;            // session countdown
+        QTimer* Timer2;            // send countdown
+        QTimer* Timer4;            // paste countdown
         platform::Clipboard* clipboard;
         platform::Keystrokes* keys;
         platform::EventPause* pause;
@@ -52,9 +54,9 @@ public:
         platform::Prompter* prompter;
         std::function<std::optional<Account>()> selectedAccount;
         std::function<void(const QString&)> setStatus;
-        std::function<void()> minimize;             // minimise the application
-        std::function<void()> restore;              // restore it from the tray or the taskbar
-        std::function<void(bool)> showContents;     // the lists, hidden while locked
+        std::function<void()> minimize;         // minimise the application
+        std::function<void()> restore;          // restore it from the tray or the taskbar
+        std::function<void(bool)> showContents; // the lists, hidden while locked
     };
 
     explicit SessionGuard(Context context);

@@ -63,7 +63,8 @@ QString Utf8Of(const std::string& windows1252)
     return out;
 }
 
-struct Result {
+struct Result
+{
     double seconds = 0;
     bool intact = false;
     int received = 0;
@@ -151,7 +152,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString sink = QStringLiteral(KVF_KEYSINK);
-    const struct {
+    const struct
+    {
         const char* name;
         std::string text;
     } texts[] = {{"ASCII", AsciiText()}, {"Windows-1252 32..227 but |", Windows1252Text()}};
@@ -167,9 +169,8 @@ int main(int argc, char** argv)
         }
         for (int i = 0; i < runs; ++i) {
             theirs.push_back(Measure(sink, expected, [&] {
-                QProcess::execute(QStringLiteral("xdotool"),
-                                  {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
-                                   QStringLiteral("--"), expected});
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                              QStringLiteral("0"), QStringLiteral("--"), expected});
             }));
         }
         const auto measuredOnly = [](std::vector<Result> v) {
@@ -190,8 +191,8 @@ int main(int argc, char** argv)
         const bool allIntact = std::all_of(ours.begin(), ours.end(), [](const Result& r) { return r.intact; });
         const bool xdotoolIntact = std::all_of(theirs.begin(), theirs.end(), [](const Result& r) { return r.intact; });
         std::printf("  ratio %.2f; TypeText intact in all %zu runs: %s; xdotool intact in all %zu runs: %s\n",
-                    a.seconds > 0 && b.seconds > 0 ? b.seconds / a.seconds : 0.0, ours.size(),
-                    allIntact ? "yes" : "no", theirs.size(), xdotoolIntact ? "yes" : "no");
+                    a.seconds > 0 && b.seconds > 0 ? b.seconds / a.seconds : 0.0, ours.size(), allIntact ? "yes" : "no",
+                    theirs.size(), xdotoolIntact ? "yes" : "no");
     }
     QProcess::execute(QStringLiteral(KVF_XVFB_SESSION), {QStringLiteral("stop"), state});
     return 0;

@@ -5,7 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #define XK_PUBLISHING // typographic keysyms (quotes, dashes, dagger)
-#define XK_TECHNICAL // XK_function
+#define XK_TECHNICAL  // XK_function
 #define XK_LATIN2
 #define XK_LATIN9
 #include <X11/keysym.h>
@@ -27,24 +27,40 @@ constexpr KeySym kUnicodeKeysymBase = 0x01000000;
 constexpr KeySym kVendorFirst = 0x1008FF00;
 constexpr KeySym kVendorLast = 0x1008FFFF;
 
-struct LegacyKeysym {
+struct LegacyKeysym
+{
     char32_t character;
     KeySym keysym;
 };
 
 // Characters of Windows-1252 outside Latin-1 that X names with keysyms of their own.
 constexpr std::array<LegacyKeysym, 22> kLegacyKeysyms = {{
-    {0x20AC, XK_EuroSign},           {0x201A, XK_singlelowquotemark}, {0x0192, XK_function},
-    {0x201E, XK_doublelowquotemark}, {0x2026, XK_ellipsis},           {0x2020, XK_dagger},
-    {0x2021, XK_doubledagger},       {0x2030, XK_permille},           {0x0160, XK_Scaron},
-    {0x0152, XK_OE},                 {0x017D, XK_Zcaron},             {0x2018, XK_leftsinglequotemark},
-    {0x2019, XK_rightsinglequotemark}, {0x201C, XK_leftdoublequotemark}, {0x201D, XK_rightdoublequotemark},
-    {0x2013, XK_endash},             {0x2014, XK_emdash},             {0x2122, XK_trademark},
-    {0x0161, XK_scaron},             {0x0153, XK_oe},                 {0x017E, XK_zcaron},
+    {0x20AC, XK_EuroSign},
+    {0x201A, XK_singlelowquotemark},
+    {0x0192, XK_function},
+    {0x201E, XK_doublelowquotemark},
+    {0x2026, XK_ellipsis},
+    {0x2020, XK_dagger},
+    {0x2021, XK_doubledagger},
+    {0x2030, XK_permille},
+    {0x0160, XK_Scaron},
+    {0x0152, XK_OE},
+    {0x017D, XK_Zcaron},
+    {0x2018, XK_leftsinglequotemark},
+    {0x2019, XK_rightsinglequotemark},
+    {0x201C, XK_leftdoublequotemark},
+    {0x201D, XK_rightdoublequotemark},
+    {0x2013, XK_endash},
+    {0x2014, XK_emdash},
+    {0x2122, XK_trademark},
+    {0x0161, XK_scaron},
+    {0x0153, XK_oe},
+    {0x017E, XK_zcaron},
     {0x0178, XK_Ydiaeresis},
 }};
 
-struct VirtualKeysym {
+struct VirtualKeysym
+{
     int virtualKey;
     KeySym keysym;
     KeySym extendedKeysym; // the right-hand or keypad twin; 0: the same key
@@ -52,16 +68,45 @@ struct VirtualKeysym {
 
 // The program's virtual-key numbers and the X keys they stand for. Digits and letters follow below.
 constexpr std::array<VirtualKeysym, 39> kVirtualKeys = {{
-    {8, XK_BackSpace, 0},     {9, XK_Tab, 0},           {12, XK_Clear, 0},       {13, XK_Return, XK_KP_Enter},
-    {16, XK_Shift_L, XK_Shift_R}, {17, XK_Control_L, XK_Control_R}, {18, XK_Alt_L, XK_Alt_R},
-    {19, XK_Pause, 0},        {20, XK_Caps_Lock, 0},    {27, XK_Escape, 0},      {32, XK_space, 0},
-    {33, XK_Prior, 0},        {34, XK_Next, 0},         {35, XK_End, 0},         {36, XK_Home, 0},
-    {37, XK_Left, 0},         {38, XK_Up, 0},           {39, XK_Right, 0},       {40, XK_Down, 0},
-    {44, XK_Print, 0},        {45, XK_Insert, 0},       {46, XK_Delete, 0},      {91, XK_Super_L, 0},
-    {92, XK_Super_R, 0},      {93, XK_Menu, 0},         {106, XK_KP_Multiply, 0}, {107, XK_KP_Add, 0},
-    {109, XK_KP_Subtract, 0}, {110, XK_KP_Decimal, 0},  {111, XK_KP_Divide, 0},  {144, XK_Num_Lock, 0},
-    {145, XK_Scroll_Lock, 0}, {160, XK_Shift_L, 0},     {161, XK_Shift_R, 0},    {162, XK_Control_L, 0},
-    {163, XK_Control_R, 0},   {164, XK_Alt_L, 0},       {165, XK_Alt_R, 0},      {0, 0, 0},
+    {8, XK_BackSpace, 0},
+    {9, XK_Tab, 0},
+    {12, XK_Clear, 0},
+    {13, XK_Return, XK_KP_Enter},
+    {16, XK_Shift_L, XK_Shift_R},
+    {17, XK_Control_L, XK_Control_R},
+    {18, XK_Alt_L, XK_Alt_R},
+    {19, XK_Pause, 0},
+    {20, XK_Caps_Lock, 0},
+    {27, XK_Escape, 0},
+    {32, XK_space, 0},
+    {33, XK_Prior, 0},
+    {34, XK_Next, 0},
+    {35, XK_End, 0},
+    {36, XK_Home, 0},
+    {37, XK_Left, 0},
+    {38, XK_Up, 0},
+    {39, XK_Right, 0},
+    {40, XK_Down, 0},
+    {44, XK_Print, 0},
+    {45, XK_Insert, 0},
+    {46, XK_Delete, 0},
+    {91, XK_Super_L, 0},
+    {92, XK_Super_R, 0},
+    {93, XK_Menu, 0},
+    {106, XK_KP_Multiply, 0},
+    {107, XK_KP_Add, 0},
+    {109, XK_KP_Subtract, 0},
+    {110, XK_KP_Decimal, 0},
+    {111, XK_KP_Divide, 0},
+    {144, XK_Num_Lock, 0},
+    {145, XK_Scroll_Lock, 0},
+    {160, XK_Shift_L, 0},
+    {161, XK_Shift_R, 0},
+    {162, XK_Control_L, 0},
+    {163, XK_Control_R, 0},
+    {164, XK_Alt_L, 0},
+    {165, XK_Alt_R, 0},
+    {0, 0, 0},
 }};
 
 KeySym KeysymForVirtualKey(int virtualKey, bool extended)
@@ -86,13 +131,15 @@ KeySym KeysymForVirtualKey(int virtualKey, bool extended)
     return NoSymbol;
 }
 
-struct Located {
+struct Located
+{
     KeyCode code;
     bool shift;
 };
 
 // A key lent to characters the layout lacks; its own symbols are put back afterwards.
-struct Spare {
+struct Spare
+{
     KeyCode code = 0;
     KeySym current = NoSymbol;
     std::uint64_t lastUse = 0; // the key counter when it was last pressed; 0: never in this text
@@ -117,7 +164,8 @@ unsigned long KeysymForCharacter(char32_t character)
     return kUnicodeKeysymBase + character;
 }
 
-struct XTestKeystrokes::Impl {
+struct XTestKeystrokes::Impl
+{
     Display* display = nullptr;
     bool available = false;
     std::chrono::milliseconds settle{150};
@@ -127,10 +175,10 @@ struct XTestKeystrokes::Impl {
     std::unordered_map<KeySym, Located> keys;
     std::vector<Spare> spares;
     std::unordered_map<KeySym, std::size_t> lent; // keysym -> index in spares
-    XkbDescPtr working = nullptr;  // the keymap with the lent keys
-    XkbDescPtr original = nullptr; // the keymap to put back
-    std::uint64_t pressed = 0;     // key counter
-    std::uint64_t settledAt = 0;   // the counter at the last settle
+    XkbDescPtr working = nullptr;                 // the keymap with the lent keys
+    XkbDescPtr original = nullptr;                // the keymap to put back
+    std::uint64_t pressed = 0;                    // key counter
+    std::uint64_t settledAt = 0;                  // the counter at the last settle
 
     ~Impl()
     {
@@ -314,10 +362,7 @@ struct XTestKeystrokes::Impl {
         XSync(display, False);
     }
 
-    void Press(KeyCode code, bool down)
-    {
-        XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
-    }
+    void Press(KeyCode code, bool down) { XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime); }
 
     void Tap(KeyCode code)
     {
@@ -402,8 +447,7 @@ void XTestKeystrokes::Prepare(std::u32string_view characters)
     std::vector<KeySym> missing;
     for (char32_t character : characters) {
         const KeySym keysym = KeysymForCharacter(character);
-        if (keysym != 0 && !m->Find(character) &&
-            std::find(missing.begin(), missing.end(), keysym) == missing.end()) {
+        if (keysym != 0 && !m->Find(character) && std::find(missing.begin(), missing.end(), keysym) == missing.end()) {
             missing.push_back(keysym);
         }
     }

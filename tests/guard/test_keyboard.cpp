@@ -22,7 +22,8 @@ QStringList Words(const char* text)
     return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
 }
 
-struct TypeCase {
+struct TypeCase
+{
     const char* name;
     std::string bytes;
     const char* events;
@@ -47,11 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"NavigationKeys", "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9",
                  "v36+ v36- v35+ v35- v38+ v38- v40+ v40- v37+ v37- v39+ v39- v33+ v33- v34+ v34- v45+ v45- v46+ "
                  "v46- flush"},
-        TypeCase{"ModifiersPressedAndReleased", "\xFA" "a\xFB" "b", "v16+ c:a v16- c:b/shift flush"},
-        TypeCase{"AnyUpCodeClearsTheHeldFlag", "\xFC\xFA\xFB" "a\xFD", "v17+ v16+ v16- c:a/shift v17- flush"},
+        TypeCase{"ModifiersPressedAndReleased",
+                 "\xFA"
+                 "a\xFB"
+                 "b",
+                 "v16+ c:a v16- c:b/shift flush"},
+        TypeCase{"AnyUpCodeClearsTheHeldFlag",
+                 "\xFC\xFA\xFB"
+                 "a\xFD",
+                 "v17+ v16+ v16- c:a/shift v17- flush"},
         // A modifier the text leaves down is released at the end, last pressed first.
-        TypeCase{"LeftDownModifiersReleased", "\xFA\xFC\xFE" "x", "v16+ v17+ v18+ c:x v18- v17- v16- flush"},
-        TypeCase{"ReleasedModifierNotReleasedAgain", "\xFC" "c\xFD", "v17+ c:c v17- flush"},
+        TypeCase{"LeftDownModifiersReleased",
+                 "\xFA\xFC\xFE"
+                 "x",
+                 "v16+ v17+ v18+ c:x v18- v17- v16- flush"},
+        TypeCase{"ReleasedModifierNotReleasedAgain",
+                 "\xFC"
+                 "c\xFD",
+                 "v17+ c:c v17- flush"},
         TypeCase{"Windows1252Characters", "\x80\xE3\xA0\x9F", "c:€/shift c:ã/shift c:\u00A0/shift c:Ÿ/shift flush"},
         TypeCase{"Empty", "", "flush"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -59,14 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TypeText, PreparesTheCharactersItWillType)
 {
     FakeKeystrokes keys;
-    kvf::guard::TypeText(keys, "a|\xE4\x80" "b\xFA");
+    kvf::guard::TypeText(keys, "a|\xE4\x80"
+                               "b\xFA");
     EXPECT_EQ(keys.prepared, U"a€b");
 }
 
 TEST(PressKeyWithModifiers, HoldsModifiersInTableOrderAndReleasesInReverse)
 {
     using namespace kvf::guard;
-    const struct {
+    const struct
+    {
         unsigned modifiers;
         bool extended;
         const char* events;

@@ -1,9 +1,9 @@
 // Copy / Send / Paste, the clipboard's expiry, Set Intervals and the lock, with the countdown timers ticked
 // by the test (no real time passes) and recording clipboard, keyboard and prompts.
 #include "guard/SessionGuard.h"
+#include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeKeystrokes.h"
-#include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeMessageBoxes.h"
 #include "platform/fake/ScriptedPrompter.h"
 
@@ -94,7 +94,8 @@ private:
     std::unique_ptr<SessionGuard> m_guard;
 };
 
-struct CountdownCase {
+struct CountdownCase
+{
     const char* name;
     int interval;
     const char* statuses;
@@ -199,7 +200,8 @@ TEST_F(SessionGuardTest, WithoutASelectedRowACommandOnlyStopsItsTimer)
 
 TEST_F(SessionGuardTest, FieldsAreTrimmedOfControlsAndBlanks)
 {
-    const struct {
+    const struct
+    {
         QString user, password;
         Field field;
         QString expected;
@@ -273,7 +275,8 @@ TEST_F(SessionGuardTest, WithoutKeystrokesSendAndPasteSaySoAndStartNothing)
 
 TEST_F(SessionGuardTest, SetIntervals)
 {
-    const struct {
+    const struct
+    {
         std::optional<QString> first, second;
         qint32 session, send;
         const char* named; // the answer a message names, or nullptr
@@ -283,7 +286,7 @@ TEST_F(SessionGuardTest, SetIntervals)
         {std::nullopt, QStringLiteral("3"), 30, 5, nullptr}, // Cancel in either box changes nothing
         {QStringLiteral("10"), std::nullopt, 30, 5, nullptr},
         {std::nullopt, std::nullopt, 30, 5, nullptr},
-        {QString(), QStringLiteral("3"), 30, 5, nullptr},     // an erased answer changes nothing
+        {QString(), QStringLiteral("3"), 30, 5, nullptr}, // an erased answer changes nothing
         {QStringLiteral("abc"), QStringLiteral("3"), 30, 5, "abc"},
         {QStringLiteral("10"), QStringLiteral("0"), 30, 5, "0"}, // both checked before either is stored
         {QStringLiteral("-4"), QStringLiteral("3"), 30, 5, "-4"},
@@ -307,7 +310,8 @@ TEST_F(SessionGuardTest, SetIntervals)
                   QStringLiteral("Enter the Session Expiration Interval in Seconds (Default is 30 sec)"));
         EXPECT_EQ(prompter.asked[0].initial, QStringLiteral("30"));
         EXPECT_EQ(prompter.asked[1].caption, QStringLiteral("Send Data"));
-        EXPECT_EQ(prompter.asked[1].prompt, QStringLiteral("Enter the Send Data Interval in Seconds (Default is 6 sec)"));
+        EXPECT_EQ(prompter.asked[1].prompt,
+                  QStringLiteral("Enter the Send Data Interval in Seconds (Default is 6 sec)"));
         EXPECT_EQ(prompter.asked[1].initial, QStringLiteral("6"));
         EXPECT_FALSE(prompter.asked[0].masked);
         if (c.named) {

@@ -40,7 +40,8 @@ std::u32string PrintableWindows1252()
 }
 
 // The keyboard mapping and the keys held down, to see that typing leaves both as they were.
-struct KeyboardSnapshot {
+struct KeyboardSnapshot
+{
     std::vector<unsigned long> mapping;
     std::vector<int> held;
     bool operator==(const KeyboardSnapshot&) const = default;
