@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build run test test-unit test-asan test-fuzz test-e2e bench clean
+.PHONY: all deps configure build run test test-unit test-asan test-fuzz fuzz-long test-e2e bench tidy clean
 
 all: build
 
@@ -47,8 +47,29 @@ test-fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure --timeout 300 -L fuzz
 
+# Every fuzz target for MINUTES minutes each, one after the other. New inputs stay in the corpus folders
+# of the fuzz build (build-fuzz/fuzz/*/corpus-NAME), so the next run starts where this one stopped;
+# the committed seeds in fuzz/corpus are only read. The last lines of each run give inputs/s.
+MINUTES ?= 10
+fuzz-long: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKVF_GUI=OFF -DKVF_BENCH=OFF -DKVF_FUZZ=ON -DKVF_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for bin in $(FUZZ_BUILD)/fuzz/*/fuzz_*; do \
+	  [ -x "$$bin" ] || continue; name=$$(basename $$bin); work=$$(dirname $$bin)/corpus-$$name; \
+	  mkdir -p $$work; echo "== $$name: $(MINUTES) min"; \
+	  $$bin -max_total_time=$$(( $(MINUTES) * 60 )) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+	    $$work fuzz/corpus/$$name 2>&1 | grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::average_exec_per_sec)|ERROR|SUMMARY|Test unit written'; \
+	done
+
 bench: build
 	cd $(BUILD) && for b in bench/*/kvf_bench_* bench/*/*/kvf_bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# clang-tidy (checks in .clang-tidy) over the project's own sources and headers; generated files are skipped.
+TIDY_DIRS = app|bench|cli|components|core|crypto|guard|platform|tests|tools|vault
+tidy: build
+	run-clang-tidy-14 -p $(BUILD) -quiet -j $(JOBS) -header-filter='^$(CURDIR)/($(TIDY_DIRS))/' \
+	  '^$(CURDIR)/($(TIDY_DIRS))/.*\.cpp$$'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -3,6 +3,7 @@
 #include "app/NotePopup.h"
 #include "components/Systray.h"
 #include "guard/SessionGuard.h"
+#include "tools/gui/FileCommands.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/RecordLists.h"
@@ -85,10 +86,15 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     SetUpTimers();
 
     m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
-    m_vaultCommands = std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this),
-                                                             *m_prompter, *m_services.fileDialogs);
+    m_vaultCommands =
+        std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this), *m_prompter,
+                                               *m_services.fileDialogs, *m_services.messages);
     m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
+
+    m_fileCommands = std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
+                                                           *m_prompter, *m_services.shell, m_programFolder);
+    SetUpDropTarget();
 
     SetUpGuard();
     BindHandlers();
@@ -98,7 +104,23 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     move(361, 140);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    FormDestroy();
+}
+
+void Form1::SetUpDropTarget()
+{
+    DropFileTarget1 = new components::TDropFileTarget(this);
+    DropFileTarget1->setObjectName(QStringLiteral("DropFileTarget1"));
+    DropFileTarget1->Dragtypes = components::dtCopy;
+    DropFileTarget1->GetDataOnEnter = false;
+    DropFileTarget1->SetShowImage(true);
+    DropFileTarget1->OnDrop = [this](components::TDropTarget& sender, components::TShiftState shift, QPoint point,
+                                     std::uint32_t& effect) {
+        Guarded([&] { DropFileTarget1Drop(sender, shift, point, effect); });
+    };
+}
 
 void Form1::SetUpLists()
 {
@@ -133,7 +155,9 @@ void Form1::SetUpLists()
         {ui->ListView4, ui->PopupMenu5},
         {ui->ListView2, ui->PopupMenu3},
     };
-    for (const auto& [list, menu] : menus) {
+    for (const auto& [listOfMenu, popupMenu] : menus) {
+        QTreeWidget* list = listOfMenu; // a lambda captures variables, not structured bindings (clang-tidy 14)
+        QMenu* menu = popupMenu;
         connect(list, &QWidget::customContextMenuRequested, menu,
                 [list, menu](const QPoint& pos) { menu->popup(list->viewport()->mapToGlobal(pos)); });
     }
@@ -285,9 +309,13 @@ Form1::StartOutcome Form1::FormCreate()
         StartupLoad = false;
         return StartOutcome::Run;
 
-    case StartMode::Ordinary:
+    case StartMode::Ordinary: {
         m_services.association->Write(QCoreApplication::applicationFilePath());
-        if (!m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait)) {
+        bool acquired = false;
+        if (!Guarded([&] { acquired = m_services.lock->Acquire(kInstanceLockName, kInstanceLockWait); })) {
+            return StartOutcome::Quit; // a lock another user could hold: said so, and no second copy risked
+        }
+        if (!acquired) {
             m_services.messages->Show(QStringLiteral("KVF is already Running in Process"), QStringLiteral("ERROR"),
                                       platform::MessageIcon::Information);
             return StartOutcome::Quit;
@@ -297,7 +325,7 @@ Form1::StartOutcome Form1::FormCreate()
         PasswordDisplay = kPasswordsHidden;
         Run(&Form1::StartSteps);
         return StartOutcome::Run;
-
+    }
     case StartMode::OpenVault:
         break;
     }
@@ -323,6 +351,7 @@ void Form1::StartSteps()
     SessionInterval = 30;
     SendInterval = 5;
     m_services.sleeper->Sleep(kStartPause);
+    DropFileTarget1->RegisterTarget(ui->ListView2);
     CreateFolders();
 }
 
@@ -376,6 +405,12 @@ QString Form1::KeyboardEntryText() const
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    bool mayClose = false;
+    Guarded([&] { mayClose = m_vaultCommands->MayClose(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -384,6 +419,15 @@ void Form1::FormClose()
 {
     // Overwrite whatever credential may still be on the clipboard.
     m_guard->PutOnClipboard(QStringLiteral(" "), false);
+}
+
+void Form1::FormDestroy()
+{
+    try {
+        DropFileTarget1->RevokeTarget();
+    } catch (const std::exception&) {
+        // Nobody is left to tell: the window is going.
+    }
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -435,12 +479,12 @@ void Form1::Clearlist1Click()
 
 void Form1::StatusBar1Click()
 {
-    m_services.shell->Open(kMakerAddress);
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, kMakerAddress);
 }
 
 void Form1::ReadManual1Click()
 {
-    m_services.shell->Open(QDir(m_programFolder).filePath(QStringLiteral("help.html")));
+    platform::OpenOrTell(*m_services.shell, *m_services.messages, ManualPath(m_programFolder));
 }
 
 void Form1::About3Click()
@@ -566,9 +610,25 @@ void Form1::Edit4Click()
     m_recordCommands->EditNote();
 }
 
-void Form1::Encrypt1Click() {}
-void Form1::Decrypt1Click() {}
-void Form1::Remove1Click() {}
+void Form1::Encrypt1Click()
+{
+    m_fileCommands->Encrypt();
+}
+
+void Form1::Decrypt1Click()
+{
+    m_fileCommands->Decrypt();
+}
+
+void Form1::Remove1Click()
+{
+    m_fileCommands->Remove();
+}
+
+void Form1::DropFileTarget1Drop(components::TDropTarget&, components::TShiftState, QPoint, std::uint32_t&)
+{
+    m_fileCommands->Drop(DropFileTarget1->DroppedFiles);
+}
 
 void Form1::Timer1Timer()
 {

@@ -3,6 +3,7 @@
 // Handlers stay thin and call into the subsystem that owns the behaviour.
 
 #include "app/StartUp.h"
+#include "components/DropTarget.h"
 #include "platform/Prompter.h"
 #include "platform/Services.h"
 #include "vault/gui/CommandHost.h"
@@ -36,6 +37,9 @@ class SessionGuard;
 namespace kvf::components {
 class TSystray;
 }
+namespace kvf::tools {
+class FileCommands;
+} // namespace kvf::tools
 
 namespace kvf::app {
 
@@ -62,6 +66,10 @@ public:
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
+
+    // The drop handler of DropFileTarget1 (files dropped on ListView2).
+    void DropFileTarget1Drop(components::TDropTarget& Sender, components::TShiftState ShiftState, QPoint Point,
+                             std::uint32_t& Effect);
 
 public slots:
     void TabControl1Change();
@@ -135,6 +143,8 @@ private:
     void ShowError(const QString& message);
 
     void FormClose();
+    void FormDestroy();
+    void SetUpDropTarget();
     // Caption, intervals, pause and folders, shared by the ordinary and the vault start.
     void StartSteps();
     void CreateFolders();
@@ -152,6 +162,8 @@ private:
     std::unique_ptr<vault::RecordLists> m_lists;
     std::unique_ptr<vault::VaultCommands> m_vaultCommands;
     std::unique_ptr<vault::RecordCommands> m_recordCommands;
+    std::unique_ptr<tools::FileCommands> m_fileCommands;
+    components::TDropFileTarget* DropFileTarget1 = nullptr;
     QLabel* m_statusPanels[2] = {nullptr, nullptr};
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;

@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace kvf::app {
 namespace {
@@ -65,7 +67,10 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("PromptEdit"));
-    m_edit->setMaxLength(kMaxLength);
+    // A key takes any length, as kvf-cli takes it: a vault made there must open here. Elsewhere the limit is set
+    // after the text would cut it: a field imported longer than the limit must come back whole on OK.
+    m_edit->setMaxLength(masked ? std::numeric_limits<int>::max()
+                                : std::max<int>(kMaxLength, static_cast<int>(value.size())));
     m_edit->setText(value);
     if (masked) {
         auto* style = new StarPasswordStyle;

@@ -20,6 +20,8 @@ class PromptDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // The most characters that can be typed into a plain prompt; a longer starting text is offered whole. A
+    // masked prompt (a key) has no limit.
     static constexpr int kMaxLength = 255;
 
     PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,

@@ -2,6 +2,10 @@
 
 #include "vault/Cp1252.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <array>
 
@@ -66,6 +70,23 @@ std::string UnscrambleText(std::span<const unsigned char> stored)
     std::string plain(stored.rbegin(), stored.rend());
     std::ranges::transform(plain, plain.begin(), [](char c) { return static_cast<char>(c ^ kScrambleKey); });
     return plain;
+}
+
+QString ManualPath(const QString& programFolder)
+{
+    const QString name = QStringLiteral("help.html");
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString candidates[] = {
+        QDir(programFolder).filePath(name),
+        programDir.filePath(name),
+        programDir.filePath(QStringLiteral("../share/vantrel-kvf/") + name),
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile()) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return candidates[0];
 }
 
 QString StartCaption()

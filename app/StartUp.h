@@ -38,6 +38,10 @@ inline constexpr unsigned char kScrambleKey = 0x6B;
 std::string UnscrambleText(std::span<const unsigned char> stored);
 
 QString StartCaption();
+
+// The manual: help.html in the program's folder, beside the program file or in the share folder of the
+// installation (<prefix>/share/vantrel-kvf/), the first that exists; else the one in the program's folder.
+QString ManualPath(const QString& programFolder);
 QString AboutText();
 
 } // namespace kvf::app

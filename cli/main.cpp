@@ -26,7 +26,7 @@ namespace {
 
 using namespace kvf;
 
-enum Exit { kDone = 0, kError = 1, kUsage = 2, kInvalidKey = 3 };
+enum Exit { kDone = 0, kError = 1, kUsage = 2, kInvalidKey = 3, kDamaged = 4 };
 
 constexpr const char* kUsageText =
     "Usage: kvf-cli [--key-stdin] COMMAND ARGS\n"
@@ -48,7 +48,8 @@ constexpr const char* kUsageText =
     "JSON: {\"accounts\":[{\"type\",\"username\",\"password\"}],\"bookmarks\":[{\"url\",\"category\"}],\n"
     "       \"notes\":[{\"text\",\"date\"}]}\n"
     "\n"
-    "Exit status: 0 done, 1 error, 2 usage, 3 invalid key (no section marker after decryption).\n";
+    "Exit status: 0 done, 1 error, 2 usage, 3 invalid key (no section marker after decryption),\n"
+    "4 damaged (export wrote the records it could read and listed the damage on standard error).\n";
 
 struct Options
 {
@@ -96,6 +97,10 @@ int Export(const Options& options)
     const bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size() && std::fflush(stdout) == 0;
     if (!written) {
         return Fail(std::string("Cannot write the records: ") + std::strerror(errno));
+    }
+    if (result.Damaged()) {
+        std::fprintf(stderr, "kvf-cli: The vault is damaged. %s\n", vault::DamageText(result).c_str());
+        return kDamaged;
     }
     return kDone;
 }

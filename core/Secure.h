@@ -103,6 +103,16 @@ public:
 
     std::string_view View() const noexcept { return {this->data(), this->size()}; }
 
+    // Compares with other text types (std::string, string_view); the standard's operators cover
+    // the same string type and character pointers.
+    template <typename T>
+        requires(std::is_convertible_v<const T&, std::string_view> &&
+                 !std::is_convertible_v<const T&, const char*> && !std::is_base_of_v<Base, T>)
+    friend bool operator==(const BasicSecureString& a, const T& b)
+    {
+        return a.View() == std::string_view(b);
+    }
+
 private:
     // The short-string buffer lies inside the object; a heap block is the allocator's to wipe.
     void WipeInline() noexcept

@@ -1,7 +1,7 @@
 #include "guard/Keyboard.h"
 
+#include "core/Secure.h"
 #include "vault/Cp1252.h"
-#include "vault/Wipe.h"
 
 #include <QString>
 
@@ -79,7 +79,7 @@ void TypeText(platform::Keystrokes& keys, std::string_view text)
         }
     }
     keys.Prepare(typed);
-    vault::WipeBytes(typed.data(), typed.size() * sizeof(char32_t));
+    core::WipeBytes(typed.data(), typed.size() * sizeof(char32_t));
 
     bool held = false;
     std::array<bool, 3> down{}; // the text's own Shift, Ctrl, Alt

@@ -1,8 +1,8 @@
 #include "guard/SessionGuard.h"
 
 #include "guard/Keyboard.h"
+#include "core/Secure.h"
 #include "vault/Cp1252.h"
-#include "vault/Wipe.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -20,16 +20,17 @@ constexpr auto kPasteHold = 500ms;
 const QString kBlank = QStringLiteral(" ");
 
 // Windows-1252 bytes of a field; a character the code page lacks (records cannot hold one) is left out.
-std::string Windows1252(const QString& text)
+core::SecureString Windows1252(const QString& text)
 {
-    std::string bytes;
+    core::SecureString bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
+    core::SecureString byte;
     for (QChar c : text) {
         std::string utf8 = QString(c).toStdString();
-        if (auto byte = vault::Utf8ToCp1252(utf8)) {
-            bytes += *byte;
+        if (vault::Utf8ToCp1252(utf8, byte)) {
+            bytes += byte;
         }
-        vault::WipeString(utf8);
+        core::WipeBytes(utf8.data(), utf8.size());
     }
     return bytes;
 }
@@ -164,9 +165,8 @@ void SessionGuard::Timer2Timer()
         m.setStatus(QStringLiteral("Data will be sent in %1 secs").arg(m.state.SendCountdown));
         return;
     }
-    std::string bytes = Windows1252(m.state.PendingSendText);
+    const core::SecureString bytes = Windows1252(m.state.PendingSendText);
     TypeText(*m.keys, bytes);
-    vault::WipeString(bytes);
     m.Timer2->stop();
     m.setStatus(QStringLiteral("Data Sent"));
 }

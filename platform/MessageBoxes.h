@@ -6,12 +6,17 @@ namespace kvf::platform {
 
 enum class MessageIcon { None, Information, Error, Question };
 
+enum class Answer { Yes, No, Cancel };
+
 class MessageBoxes
 {
 public:
     virtual ~MessageBoxes() = default;
     // Modal; returns when the user closed it.
     virtual void Show(const QString& text, const QString& caption, MessageIcon icon) = 0;
+    // Modal question with Yes and No, and Cancel when withCancel. Esc and the close box answer Cancel when it
+    // is offered, else No.
+    virtual Answer Ask(const QString& text, const QString& caption, bool withCancel) = 0;
 };
 
 } // namespace kvf::platform

@@ -124,6 +124,47 @@ private:
     core::SecureBytes m_buffer; // plain text when encrypting
 };
 
+// Passes reads through, reporting the count done every kProgressStep bytes and at the end.
+class ProgressSource final : public TKV_stream
+{
+public:
+    ProgressSource(TKV_stream& source, std::uint64_t total, const ContainerProgress& progress)
+        : m_source(source), m_total(total), m_progress(progress)
+    {
+        Report();
+    }
+
+    std::size_t Read(std::span<std::uint8_t> out) override
+    {
+        const std::size_t n = m_source.Read(out);
+        m_done += n;
+        const bool last = n == 0 || m_done >= m_total;
+        if (m_done - m_reported >= kProgressStep || (last && m_done != m_reported)) {
+            Report();
+        }
+        return n;
+    }
+
+    std::size_t Write(std::span<const std::uint8_t> bytes) override { return m_source.Write(bytes); }
+
+private:
+    static constexpr std::uint64_t kProgressStep = 1024 * 1024;
+
+    void Report()
+    {
+        m_reported = m_done;
+        if (m_progress) {
+            m_progress(m_done, m_total);
+        }
+    }
+
+    TKV_stream& m_source;
+    std::uint64_t m_total;
+    const ContainerProgress& m_progress;
+    std::uint64_t m_done = 0;
+    std::uint64_t m_reported = 0;
+};
+
 // Same file: same device and inode, however it is named (other path, hard or symbolic link).
 bool IsSameFile(const struct stat& source, const fs::path& destination)
 {
@@ -136,7 +177,7 @@ bool IsSameFile(const struct stat& source, const fs::path& destination)
 } // namespace
 
 std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source, const fs::path& destination,
-                            std::string_view key)
+                            std::string_view key, const ContainerProgress& progress)
 {
     SourceStream in(source);
     if (IsSameFile(in.Stat(), destination)) {
@@ -149,8 +190,9 @@ std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source
         DestinationStream out(file);
         TKV_blowfish cipher; // chaining mode stays at its default, CBC
         cipher.InitKeyFromText(key, TKV_sha512::Class());
-        done = direction == ContainerDirection::Encrypt ? cipher.EncryptCopy(in, out, length)
-                                                        : cipher.DecryptCopy(in, out, length);
+        ProgressSource counted(in, length, progress);
+        done = direction == ContainerDirection::Encrypt ? cipher.EncryptCopy(counted, out, length)
+                                                        : cipher.DecryptCopy(counted, out, length);
         cipher.Wipe();
         if (done != length) {
             core::ThrowFileError(core::FileAction::Read, source, "The file shrank while it was read");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace kvf::tools {
@@ -15,12 +16,17 @@ using ContainerError = core::UserError;
 
 enum class ContainerDirection { Encrypt, Decrypt };
 
+// Told now and then how many of the source's bytes are done, out of its length. It may throw to
+// abandon the operation, which then leaves nothing behind, as any other failure does.
+using ContainerProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Reads source, writes the result to a temporary file beside destination and renames it into place
 // only when everything succeeded; on failure nothing new is left behind and an existing destination
 // is unchanged. Fails without touching anything when destination is the source file itself.
 // Memory use does not depend on the file's size. Returns the number of bytes processed.
 std::uint64_t TransformFile(ContainerDirection direction, const std::filesystem::path& source,
-                            const std::filesystem::path& destination, std::string_view key);
+                            const std::filesystem::path& destination, std::string_view key,
+                            const ContainerProgress& progress = {});
 
 inline std::uint64_t EncryptFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                                  std::string_view key)

@@ -80,13 +80,4 @@ bool Utf8ToCp1252(std::string_view utf8, core::SecureString& out, char32_t* firs
     return true;
 }
 
-std::optional<std::string> Utf8ToCp1252(std::string_view utf8, char32_t* firstBad)
-{
-    core::SecureString bytes;
-    if (!Utf8ToCp1252(utf8, bytes, firstBad)) {
-        return std::nullopt;
-    }
-    return std::string(bytes.View());
-}
-
 } // namespace kvf::vault

@@ -22,7 +22,4 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // UTF-8) and out is left empty.
 bool Utf8ToCp1252(std::string_view utf8, core::SecureString& out, char32_t* firstBad = nullptr);
 
-// The same into a plain string, for callers whose text is not held in wiping strings yet.
-std::optional<std::string> Utf8ToCp1252(std::string_view utf8, char32_t* firstBad = nullptr);
-
 } // namespace kvf::vault

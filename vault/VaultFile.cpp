@@ -14,20 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps the cipher's key schedule from outliving the command, also when a line throws.
-class KeyedCipher
-{
-public:
-    explicit KeyedCipher(std::string_view key) { m_cipher.InitKeyFromText(key, TKV_sha512::Class()); }
-    ~KeyedCipher() { m_cipher.Wipe(); }
-    KeyedCipher(const KeyedCipher&) = delete;
-    KeyedCipher& operator=(const KeyedCipher&) = delete;
-    TKV_blowfish& operator*() { return m_cipher; }
-
-private:
-    TKV_blowfish m_cipher;
-};
-
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
 {
     if (text.size() < suffix.size()) {
@@ -71,10 +57,12 @@ std::size_t CountLines(std::string_view text)
 }
 
 // The first three fields of a line, as ExtractField gives them, in one pass over the line.
-std::array<std::string_view, 3> FirstFields(std::string_view line)
+// separators receives the number of separators in the line (the shape check needs it too).
+std::array<std::string_view, 3> FirstFields(std::string_view line, std::size_t& separators)
 {
     std::array<std::size_t, 3> sep{};
-    std::size_t count = 0;
+    std::size_t& count = separators;
+    count = 0;
     std::size_t last = std::string_view::npos;
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] == kSeparator) {
@@ -148,66 +136,223 @@ Lines BuildPlainLines(const Records& records)
     return lines;
 }
 
-void EncryptLines(Lines& lines, std::string_view key)
+VaultCipher::VaultCipher(std::string_view key)
 {
-    KeyedCipher cipher(key);
+    m_cipher.InitKeyFromText(key, TKV_sha512::Class());
+}
+
+VaultCipher::~VaultCipher()
+{
+    m_cipher.Wipe();
+}
+
+void VaultCipher::EncryptLines(Lines& lines)
+{
+    m_cipher.ResetChain();
     for (auto& line : lines) {
         if (line.size() > 3) {
-            line = (*cipher).EncryptText(line); // the stored form is no secret
+            line = m_cipher.EncryptText(line); // the stored form is no secret
         }
     }
+}
+
+void VaultCipher::DecryptLines(Lines& lines)
+{
+    m_cipher.ResetChain();
+    for (auto& line : lines) {
+        // Every line goes through the cipher: one of 3 bytes or fewer decodes to nothing and leaves the chain.
+        line = core::TakeSecret(m_cipher.DecryptText(line));
+    }
+}
+
+void EncryptLines(Lines& lines, std::string_view key)
+{
+    VaultCipher(key).EncryptLines(lines);
 }
 
 void DecryptLines(Lines& lines, std::string_view key)
 {
-    KeyedCipher cipher(key);
-    for (auto& line : lines) {
-        // Every line goes through the cipher: one of 3 bytes or fewer decodes to nothing and leaves the chain.
-        line = core::TakeSecret((*cipher).DecryptText(line));
-    }
+    VaultCipher(key).DecryptLines(lines);
 }
 
-ParseResult ParseLines(const Lines& lines)
+namespace {
+
+// A character of the Base64 alphabet, without branches, so that the compiler can check many at once.
+inline bool IsBase64Char(unsigned char c)
 {
-    const auto sectionOf = [](std::string_view line) -> std::optional<Section> {
-        for (const auto& layout : kRecordLayout) {
-            if (line == layout.marker) {
-                return layout.section;
-            }
-        }
+    return (static_cast<unsigned char>((c | 0x20) - 'a') < 26) | (static_cast<unsigned char>(c - '0') < 10) |
+           (c == '+') | (c == '/');
+}
+
+} // namespace
+
+bool IsStoredLineReadable(std::string_view stored)
+{
+    std::size_t size = stored.size();
+    if (size <= 3) {
+        return true;
+    }
+    if (size % 4 != 0) {
+        return false;
+    }
+    // At most two padding characters, at the end only.
+    size -= stored[size - 1] == '=' ? (stored[size - 2] == '=' ? 2 : 1) : 0;
+    bool all = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        all &= IsBase64Char(static_cast<unsigned char>(stored[i]));
+    }
+    return all;
+}
+
+namespace {
+
+// Three fields, each ended by the separator.
+bool HasAccountShape(std::string_view line, std::size_t separators)
+{
+    if (line.empty()) {
+        return true; // the all-empty account: stored as "µµµ", which decrypts to nothing
+    }
+    return line.back() == kSeparator && separators == 3;
+}
+
+bool HasSuffixedShape(std::string_view line)
+{
+    return line.size() >= kLineSuffix.size() && line.substr(line.size() - kLineSuffix.size()) == kLineSuffix;
+}
+
+bool HasShape(Section section, std::string_view line, std::size_t separators)
+{
+    return LayoutOf(section).shape == LineShape::EachFieldEnded ? HasAccountShape(line, separators)
+                                                                : HasSuffixedShape(line);
+}
+
+std::optional<Section> MarkerOf(std::string_view line)
+{
+    // Every marker is 9 bytes: most lines are told apart by their length alone.
+    if (line.size() != kAccountsMarker.size()) {
         return std::nullopt;
-    };
+    }
+    for (const auto& layout : kRecordLayout) {
+        if (line == layout.marker) {
+            return layout.section;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUnreadable)
+{
     ParseResult result;
+    DamageReport& damage = result.damage;
+    const auto unreadable = [&damage](std::size_t index) {
+        ++damage.unreadableLines;
+        if (damage.firstLines.size() < DamageReport::kListedLines) {
+            damage.firstLines.push_back(index + 1);
+        }
+    };
+
+    // Where the markers stand; each line's section follows from them.
+    std::vector<std::pair<std::size_t, Section>> markers;
+    std::array<std::size_t, kRecordLayout.size()> rows{};
     {
-        // Sized in advance: growing a list of 100 000 records moves every record many times.
-        std::array<std::size_t, kRecordLayout.size()> rows{};
         std::optional<Section> current;
-        for (const auto& line : lines) {
-            if (const auto marker = sectionOf(line)) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (const auto marker = MarkerOf(lines[i])) {
+                markers.emplace_back(i, *marker);
                 current = marker;
             } else if (current) {
                 ++rows[static_cast<std::size_t>(*current)];
             }
         }
-        result.records.accounts.reserve(rows[static_cast<std::size_t>(Section::Accounts)]);
-        result.records.bookmarks.reserve(rows[static_cast<std::size_t>(Section::Bookmarks)]);
-        result.records.notes.reserve(rows[static_cast<std::size_t>(Section::Notes)]);
     }
+    if (markers.empty()) {
+        return result;
+    }
+    result.markerFound = true;
+    // Sized in advance: growing a list of 100 000 records moves every record many times.
+    result.records.accounts.reserve(rows[static_cast<std::size_t>(Section::Accounts)] + 1);
+    result.records.bookmarks.reserve(rows[static_cast<std::size_t>(Section::Bookmarks)] + 1);
+    result.records.notes.reserve(rows[static_cast<std::size_t>(Section::Notes)] + 1);
+
+    const auto sequenceIs = [&markers](std::initializer_list<Section> sections) {
+        return std::equal(markers.begin(), markers.end(), sections.begin(), sections.end(),
+                          [](const auto& marker, Section s) { return marker.second == s; });
+    };
+    damage.markersOutOfOrder = !sequenceIs({Section::Accounts, Section::Bookmarks, Section::Notes});
+    // Salvage, both only in the one damaged-marker layout Save's order makes certain.
+    const bool accountsMarkerLost = sequenceIs({Section::Bookmarks, Section::Notes}) && markers[0].first > 0;
+    const bool bookmarksMarkerLost = sequenceIs({Section::Accounts, Section::Notes});
+
     std::optional<Section> section;
-    for (const auto& line : lines) {
-        if (const auto marker = sectionOf(line)) {
-            section = marker;
+    if (accountsMarkerLost) {
+        unreadable(0); // where the accounts marker stood
+        section = Section::Accounts;
+    }
+    bool afterLostMarker = false; // in the stretch of a lost bookmarks marker, bookmarks have begun
+    std::size_t nextMarker = 0;
+    std::size_t nextStored = 0;
+    const std::size_t first = accountsMarkerLost ? 1 : 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        const SecureString& line = lines[i];
+        if (nextMarker < markers.size() && markers[nextMarker].first == i) {
+            section = markers[nextMarker++].second;
+            continue;
+        }
+        while (nextStored < storedUnreadable.size() && storedUnreadable[nextStored] < i) {
+            ++nextStored;
+        }
+        if (nextStored < storedUnreadable.size() && storedUnreadable[nextStored] == i) {
+            unreadable(i);
             continue;
         }
         if (!section) {
+            if (!line.empty()) {
+                unreadable(i);
+            }
             continue;
         }
-        const auto f = FirstFields(line);
+        Section into = *section;
+        if (bookmarksMarkerLost && into == Section::Accounts) {
+            // Accounts come first, then bookmarks; a bookmark line is told by its suffix.
+            afterLostMarker = afterLostMarker || HasSuffixedShape(line);
+            into = afterLostMarker ? Section::Bookmarks : Section::Accounts;
+        }
+        std::size_t separators = 0;
+        const auto f = FirstFields(line, separators);
+        if (!HasShape(into, line, separators)) {
+            unreadable(i);
+            continue;
+        }
         std::array<SecureString, 3> fields{SecureString(f[0]), SecureString(f[1]), SecureString(f[2])};
-        AppendRecord(result.records, *section, fields);
+        AppendRecord(result.records, into, fields);
     }
-    result.markerFound = section.has_value();
     return result;
+}
+
+std::string DamageText(const ParseResult& result)
+{
+    const DamageReport& damage = result.damage;
+    std::string text;
+    if (damage.unreadableLines != 0) {
+        text = std::to_string(damage.unreadableLines) + (damage.unreadableLines == 1 ? " line" : " lines") +
+               " could not be read (" + (damage.firstLines.size() == 1 ? "line " : "lines ");
+        for (std::size_t i = 0; i < damage.firstLines.size(); ++i) {
+            text += (i ? ", " : "") + std::to_string(damage.firstLines[i]);
+        }
+        text += damage.unreadableLines > damage.firstLines.size() ? ", ...). " : "). ";
+    }
+    if (damage.markersOutOfOrder) {
+        text += "Section markers are missing or out of order. ";
+    }
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    text += "What can be read: " + count(result.records.accounts.size(), "account", "accounts") + ", " +
+            count(result.records.bookmarks.size(), "bookmark", "bookmarks") + ", " +
+            count(result.records.notes.size(), "note", "notes") + ".";
+    return text;
 }
 
 Lines SplitLines(std::string_view fileBytes)
@@ -278,24 +423,39 @@ void SaveVault(const std::filesystem::path& path, const Records& records, std::s
     WriteFileAtomic(path, text);
 }
 
-ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key, Lines* memo)
+ParseResult ParseFileBytes(std::string_view fileBytes, VaultCipher* cipher, Lines* memo)
 {
-    const SecureString bytes = core::ReadFileBytes(path);
     Lines lines;
-    if (key) {
+    std::vector<std::size_t> storedUnreadable;
+    if (cipher) {
         // Each line decrypted straight from the file's text: one string per line, not two.
-        KeyedCipher cipher(*key);
-        lines.reserve(CountLines(bytes));
-        ForEachLine(bytes.View(),
-                    [&](std::string_view line) { lines.push_back(core::TakeSecret((*cipher).DecryptText(line))); });
+        cipher->m_cipher.ResetChain();
+        lines.reserve(CountLines(fileBytes));
+        ForEachLine(fileBytes, [&](std::string_view line) {
+            if (!IsStoredLineReadable(line)) {
+                storedUnreadable.push_back(lines.size());
+            }
+            // Decrypted all the same: the chain runs on through every line.
+            lines.push_back(core::TakeSecret(cipher->m_cipher.DecryptText(line)));
+        });
     } else {
-        lines = SplitLines(bytes);
+        lines = SplitLines(fileBytes);
     }
-    ParseResult result = ParseLines(lines);
+    ParseResult result = ParseLines(lines, storedUnreadable);
     if (memo) {
         *memo = std::move(lines);
     }
     return result;
+}
+
+ParseResult LoadVault(const std::filesystem::path& path, std::optional<std::string_view> key, Lines* memo)
+{
+    const SecureString bytes = core::ReadFileBytes(path);
+    if (!key) {
+        return ParseFileBytes(bytes, nullptr, memo);
+    }
+    VaultCipher cipher(*key);
+    return ParseFileBytes(bytes, &cipher, memo);
 }
 
 } // namespace kvf::vault

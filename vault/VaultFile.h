@@ -5,10 +5,13 @@
 
 #include "core/FileError.h"
 #include "core/Secure.h"
+#include "crypto/KVblowfish.h"
 #include "vault/RecordLayout.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,16 +28,69 @@ using VaultError = core::UserError;
 SecureString ExtractField(std::string_view line, char separator, int n);
 
 Lines BuildPlainLines(const Records& records);
+
+// The line cipher keyed once from a key text (SHA-512, then Blowfish's key schedule: the costly part).
+// Each use starts a new chain, as each file does.
+class VaultCipher
+{
+public:
+    explicit VaultCipher(std::string_view key);
+    ~VaultCipher();
+    VaultCipher(const VaultCipher&) = delete;
+    VaultCipher& operator=(const VaultCipher&) = delete;
+
+    void EncryptLines(Lines& lines);
+    void DecryptLines(Lines& lines);
+
+private:
+    friend struct ParseResult ParseFileBytes(std::string_view, VaultCipher*, Lines*);
+    TKV_blowfish m_cipher;
+};
+
 // Lines longer than 3 bytes are replaced by their encrypted Base64 text; the chain runs on.
 void EncryptLines(Lines& lines, std::string_view key);
 void DecryptLines(Lines& lines, std::string_view key);
+
+// What a parse could not read. A line is unreadable when its stored form is not Base64 (lines of 3
+// bytes or fewer excepted), when its text does not have the shape of its section (an account: three
+// fields each ended by the separator, or nothing; a bookmark or note: ending in kLineSuffix), or when
+// it is a non-empty line before the first marker. Unreadable lines are not loaded.
+struct DamageReport
+{
+    static constexpr std::size_t kListedLines = 5;
+
+    std::size_t unreadableLines = 0;
+    std::vector<std::size_t> firstLines; // line numbers in the file (from 1), the first kListedLines
+    bool markersOutOfOrder = false;      // fewer than all three markers, or not in Save's order
+
+    bool Any() const { return unreadableLines != 0 || markersOutOfOrder; }
+    bool operator==(const DamageReport&) const = default;
+};
 
 struct ParseResult
 {
     Records records;
     bool markerFound = false;
+    DamageReport damage;
+
+    // A vault that was found (so the key was right) but could not be read whole.
+    bool Damaged() const { return markerFound && damage.Any(); }
 };
-ParseResult ParseLines(const Lines& lines);
+
+// Sections may come in any order and repeat; lines before the first marker are not records. When the
+// accounts marker is damaged and the other two follow in Save's order, the lines before the bookmarks
+// marker are read as accounts; when the bookmarks marker between the other two is damaged, the lines
+// there keep the section their shape and Save's order give them.
+// storedUnreadable: indexes of lines whose stored form was already found unreadable (ascending).
+ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUnreadable = {});
+
+// The stored form of an encrypted line: Base64 with padding. Lines of 3 bytes or fewer are stored as
+// they are and always pass.
+bool IsStoredLineReadable(std::string_view stored);
+
+// For the user, e.g. "3 lines could not be read (lines 4, 9, 12). What can be read: 57 accounts,
+// 2 bookmarks, 1 note."
+std::string DamageText(const ParseResult& result);
 
 // A line ends at CR LF, lone CR or lone LF; a last line without ending counts.
 Lines SplitLines(std::string_view fileBytes);
@@ -54,6 +110,10 @@ std::filesystem::path WithVaultExtension(const std::filesystem::path& chosen);
 // atomically to path (already carrying its extension). memo, when given, receives the stored lines.
 // A field the field rule refuses (FieldRule.h) is refused with VaultError before anything is written.
 void SaveVault(const std::filesystem::path& path, const Records& records, std::string_view key, Lines* memo = nullptr);
+
+// A file's text decrypted (no cipher: the lines are parsed as stored) and parsed, with the stored
+// lines checked for damage. memo, when given, receives the lines as parsed.
+ParseResult ParseFileBytes(std::string_view fileBytes, VaultCipher* cipher, Lines* memo = nullptr);
 
 // File > Load after the dialog and the key prompt: read, decrypt under key (no key: the prompt was
 // cancelled and the lines are parsed as read), parse. Throws VaultError when the file cannot be read.

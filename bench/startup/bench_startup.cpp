@@ -34,11 +34,13 @@ constexpr double kStartPauseMs = 1000.0; // the blocking pause every ordinary st
 int Run(const std::vector<std::string>& args, const std::vector<std::string>& env, pid_t* pid = nullptr)
 {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const auto& e : env) {
         envp.push_back(const_cast<char*>(e.c_str()));
     }
@@ -155,7 +157,7 @@ int main(int argc, char** argv)
         }
         fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         std::vector<std::string> env = BaseEnvironment();
-        env.push_back("DISPLAY=" + display);
+        env.emplace_back("DISPLAY=" + display);
         env.push_back("QT_QPA_PLATFORM=xcb");
         env.push_back("HOME=" + (home / "home").string());
         env.push_back("XDG_DATA_HOME=" + (home / "data").string());

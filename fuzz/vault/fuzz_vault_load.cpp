@@ -1,12 +1,16 @@
 // Arbitrary bytes loaded as a vault, with and without a key. Whatever the bytes, the records that
 // come out must survive a save and a load unchanged: that is what makes re-saving a damaged vault safe.
+// Deriving a key costs far more than parsing a file, so the keys are derived once per process and the
+// first byte of the input picks one; the parser gets the time.
 
 #include "vault/VaultFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,56 +18,83 @@ namespace {
 
 using namespace kvf::vault;
 
-void CheckResaves(const ParseResult& parsed, std::string_view key)
+// The fixtures' key (Windows-1252), the empty key and two others.
+constexpr std::array<std::string_view, 4> kKeys = {"Schl\xFC"
+                                                   "ssel\x80",
+                                                   "", "k", "a longer key text, 42"};
+
+VaultCipher& CipherFor(std::size_t index)
 {
-    Lines lines = BuildPlainLines(parsed.records);
-    EncryptLines(lines, key);
-    Lines stored = SplitLines(JoinLines(lines));
-    DecryptLines(stored, key);
-    const ParseResult again = ParseLines(stored);
-    if (!again.markerFound || again.records != parsed.records) {
+    static std::array<std::unique_ptr<VaultCipher>, kKeys.size()> ciphers;
+    auto& cipher = ciphers[index % kKeys.size()];
+    if (!cipher) {
+        cipher = std::make_unique<VaultCipher>(kKeys[index % kKeys.size()]);
+    }
+    return *cipher;
+}
+
+void Check(bool condition)
+{
+    if (!condition) {
         std::abort();
     }
 }
 
-// The parser splits each line in one pass; it must agree with ExtractField, the definition.
+void CheckResaves(const ParseResult& parsed, VaultCipher& cipher)
+{
+    Lines lines = BuildPlainLines(parsed.records);
+    cipher.EncryptLines(lines);
+    const std::string stored = JoinLines(lines);
+    const ParseResult again = ParseFileBytes(stored, &cipher);
+    Check(again.markerFound && !again.Damaged() && again.records == parsed.records);
+}
+
+// The parser splits each line in one pass; where it loads an account, it must agree with
+// ExtractField, the definition.
 void CheckFieldsAgree(const Lines& read)
 {
-    const std::size_t n = std::min<std::size_t>(read.size(), 64);
+    const std::size_t n = std::min<std::size_t>(read.size(), 8);
     for (std::size_t i = 0; i < n; ++i) {
         const SecureString& line = read[i];
-        const ParseResult parsed = ParseLines({std::string(kAccountsMarker), line});
+        const ParseResult parsed = ParseLines({SecureString(kAccountsMarker), line});
         if (parsed.records.accounts.size() == 1) {
             const Account& a = parsed.records.accounts[0];
-            if (a.type != ExtractField(line, kSeparator, 1) || a.username != ExtractField(line, kSeparator, 2) ||
-                a.password != ExtractField(line, kSeparator, 3)) {
-                std::abort();
-            }
+            Check(a.type == ExtractField(line, kSeparator, 1) && a.username == ExtractField(line, kSeparator, 2) &&
+                  a.password == ExtractField(line, kSeparator, 3));
         }
     }
+}
+
+// The damage report agrees with what was loaded: never more listed lines than counted, in order.
+void CheckReport(const ParseResult& parsed, std::size_t lineCount)
+{
+    const DamageReport& d = parsed.damage;
+    Check(d.firstLines.size() == std::min(d.unreadableLines, DamageReport::kListedLines));
+    Check(std::is_sorted(d.firstLines.begin(), d.firstLines.end()));
+    Check(d.firstLines.empty() || d.firstLines.back() <= lineCount);
+    const std::size_t loaded =
+        parsed.records.accounts.size() + parsed.records.bookmarks.size() + parsed.records.notes.size();
+    Check(loaded + d.unreadableLines <= lineCount);
+    Check(parsed.markerFound || (!d.Any() && loaded == 0));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // First byte: key length; then the key; the rest is the file.
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::size_t keyLength = size ? std::min<std::size_t>(data[0], size - 1) : 0;
-    const std::string_view key = size ? bytes.substr(1, keyLength) : std::string_view();
-    const std::string_view file = size ? bytes.substr(1 + keyLength) : bytes;
+    VaultCipher& cipher = CipherFor(size ? data[0] : 0);
+    const std::string_view file = size ? bytes.substr(1) : bytes;
 
-    const Lines read = SplitLines(file);
+    Lines read;
+    const ParseResult plain = ParseFileBytes(file, nullptr, &read); // the key prompt cancelled
     CheckFieldsAgree(read);
-    const ParseResult plain = ParseLines(read); // the key prompt cancelled
-    CheckResaves(plain, key);
+    CheckReport(plain, read.size());
+    CheckResaves(plain, cipher);
 
-    Lines decrypted = read;
-    DecryptLines(decrypted, key);
-    const ParseResult parsed = ParseLines(decrypted);
-    if (!parsed.markerFound && parsed.records != Records{}) {
-        std::abort();
-    }
-    CheckResaves(parsed, key);
+    Lines decrypted;
+    const ParseResult parsed = ParseFileBytes(file, &cipher, &decrypted);
+    CheckReport(parsed, decrypted.size());
+    CheckResaves(parsed, cipher);
     return 0;
 }

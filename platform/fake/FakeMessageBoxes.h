@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <vector>
 
 namespace kvf::platform::fake {
@@ -20,6 +21,25 @@ public:
     void Show(const QString& text, const QString& caption, MessageIcon icon) override
     {
         shown.push_back({text, caption, icon});
+    }
+
+    struct Asked
+    {
+        QString text, caption;
+        bool withCancel;
+    };
+    std::vector<Asked> asked;
+    // Answers in order; an empty queue answers as Esc would (Cancel when offered, else No).
+    std::deque<Answer> answers;
+    Answer Ask(const QString& text, const QString& caption, bool withCancel) override
+    {
+        asked.push_back({text, caption, withCancel});
+        if (answers.empty()) {
+            return withCancel ? Answer::Cancel : Answer::No;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 };
 

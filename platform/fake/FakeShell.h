@@ -11,7 +11,12 @@ class FakeShell : public Shell
 {
 public:
     QStringList opened;
-    void Open(const QString& target) override { opened << target; }
+    bool openResult = true;
+    bool Open(const QString& target) override
+    {
+        opened << target;
+        return openResult;
+    }
 };
 
 } // namespace kvf::platform::fake

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,10 +16,14 @@ class FakeSingleInstanceLock : public SingleInstanceLock
 {
 public:
     bool acquireResult = true;
+    std::string refusal; // when set, Acquire throws it as an untrustworthy lock does
     std::vector<std::pair<QString, std::chrono::milliseconds>> calls;
     bool Acquire(const QString& name, std::chrono::milliseconds wait) override
     {
         calls.emplace_back(name, wait);
+        if (!refusal.empty()) {
+            throw std::runtime_error(refusal);
+        }
         return acquireResult;
     }
 };

@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kvf::platform {
@@ -18,7 +20,7 @@ constexpr auto kPollStep = std::chrono::milliseconds(5);
 
 QString RuntimeFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
         return runtime;
     }
@@ -26,13 +28,36 @@ QString RuntimeFolder()
 }
 } // namespace
 
+QString PrivateLockFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/kvf-") + QString::number(::getuid());
+}
+
 QString LockFilePath(const QString& name)
 {
     const QString runtime = RuntimeFolder();
-    if (!runtime.isEmpty()) {
-        return runtime + u'/' + name + QStringLiteral(".lock");
+    const QString folder = runtime.isEmpty() ? PrivateLockFolder() : runtime;
+    return folder + u'/' + name + QStringLiteral(".lock");
+}
+
+void EnsurePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700); // may exist already: checked below either way
+    struct stat info
+    {
+    };
+    if (::lstat(path.constData(), &info) != 0) {
+        return; // no lock can be made there; like a lock that cannot be opened, that does not stop the start
     }
-    return QDir::tempPath() + u'/' + name + u'-' + QString::number(::getuid()) + QStringLiteral(".lock");
+    // Another user who made the folder first, or could write into it, could hold or spoil the lock.
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+        throw std::runtime_error(QStringLiteral("The folder \"%1\" of the single-instance lock is not private to you: "
+                                                "it is not your own folder, or other users may write to it. Remove it "
+                                                "and start the program again.")
+                                     .arg(folder)
+                                     .toStdString());
+    }
 }
 
 FlockSingleInstanceLock::FlockSingleInstanceLock(QString folder) : m_folder(std::move(folder)) {}
@@ -57,12 +82,33 @@ bool FlockSingleInstanceLock::Acquire(const QString& name, std::chrono::millisec
     if (m_fd >= 0) {
         return true;
     }
-    const QByteArray path = QFile::encodeName(PathFor(name));
-    // O_NOFOLLOW: in a shared temp folder another user must not point the lock at a file of ours.
+    if (m_folder.isEmpty() && RuntimeFolder().isEmpty()) {
+        EnsurePrivateFolder(PrivateLockFolder());
+    }
+    const QString lockPath = PathFor(name);
+    const QByteArray path = QFile::encodeName(lockPath);
+    // O_NOFOLLOW: nobody may point the lock at another file of ours.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == ELOOP) {
+        throw std::runtime_error(
+            QStringLiteral("The lock file \"%1\" is a symbolic link. Remove it and start the program again.")
+                .arg(lockPath)
+                .toStdString());
+    }
     if (fd < 0) {
         // No lock can be made here at all; like a failed wait, that does not stop the start.
         return true;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        throw std::runtime_error(QStringLiteral("The lock file \"%1\" belongs to another user, so another user could "
+                                                "keep this program from starting. Remove it and start the program "
+                                                "again.")
+                                     .arg(lockPath)
+                                     .toStdString());
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {

@@ -7,11 +7,14 @@
 namespace kvf::platform {
 
 // Where the single-instance lock of `name` lives: $XDG_RUNTIME_DIR/<name>.lock, or, without a runtime
-// folder, <temp>/<name>-<uid>.lock so that two users never share one.
+// folder, in the private folder <temp>/kvf-<uid>/ (mode 0700), so that no other user can make or hold it.
 QString LockFilePath(const QString& name);
+QString PrivateLockFolder();
 
 // An advisory flock() on the lock file. The kernel drops it when the process dies, which is what lets a
-// copy start after an earlier one crashed. The lock is held until this object is destroyed.
+// copy start after an earlier one crashed. The lock is held until this object is destroyed. Acquire throws
+// std::runtime_error, with a message for the user, when the lock cannot be trusted: a private folder that is
+// not private, a lock file of another user, or a link.
 class FlockSingleInstanceLock final : public SingleInstanceLock
 {
 public:

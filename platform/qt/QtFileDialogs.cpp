@@ -1,6 +1,7 @@
 #include "platform/qt/QtFileDialogs.h"
 
 #include <QFileDialog>
+#include <QSettings>
 #include <QStringList>
 
 namespace kvf::platform {
@@ -34,6 +35,15 @@ std::optional<QString> UnlessEmpty(const QString& path)
 
 } // namespace
 
+QtFileDialogs::QtFileDialogs()
+{
+    // The program reads and writes no settings of its own; user-scope settings (only the dialogs' history)
+    // go to a folder that can never be made, so they are neither read nor written.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    }
+}
+
 std::optional<QString> QtFileDialogs::OpenFile(const QString& filter)
 {
     return UnlessEmpty(QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFilter(filter)));
@@ -41,7 +51,7 @@ std::optional<QString> QtFileDialogs::OpenFile(const QString& filter)
 
 std::optional<QString> QtFileDialogs::SaveFile(const QString& filter)
 {
-    // The caller adds the extension and overwrites without asking, as the vault format expects.
+    // The caller adds the extension, then asks itself before replacing a file: only it knows the final name.
     return UnlessEmpty(QFileDialog::getSaveFileName(nullptr, QString(), QString(), QtFilter(filter), nullptr,
                                                     QFileDialog::DontConfirmOverwrite));
 }

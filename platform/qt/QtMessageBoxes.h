@@ -4,11 +4,13 @@
 
 namespace kvf::platform {
 
-// QMessageBox with an OK button; the text is always plain text.
+// QMessageBox with an OK button, or Yes / No (/ Cancel) for a question; the text is always plain text.
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
     void Show(const QString& text, const QString& caption, MessageIcon icon) override;
+    // Yes is the default button.
+    Answer Ask(const QString& text, const QString& caption, bool withCancel) override;
 };
 
 } // namespace kvf::platform

@@ -6,18 +6,19 @@
 
 namespace kvf::platform {
 
-void QtShell::Open(const QString& target)
+bool QtShell::Open(const QString& target)
 {
     if (target.isEmpty()) {
-        return;
+        return false;
     }
     const QUrl url(target);
     // Anything that is not a URL with a scheme is a local path (absolute, or relative to the current folder).
     if (url.isValid() && url.scheme().size() > 1) {
-        QDesktopServices::openUrl(url);
-    } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+        return QDesktopServices::openUrl(url);
     }
+    const QFileInfo file(target);
+    // The opener would only report the missing file somewhere the user may never look.
+    return file.exists() && QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 } // namespace kvf::platform

@@ -8,7 +8,7 @@ namespace kvf::platform {
 class QtShell final : public Shell
 {
 public:
-    void Open(const QString& target) override;
+    bool Open(const QString& target) override;
 };
 
 } // namespace kvf::platform

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/NotePopup.h"
 #include "app/StartUp.h"
+#include "components/DropTarget.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeKeystrokes.h"
@@ -18,18 +19,23 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -351,6 +357,17 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, "", 0, 0, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Form1Test, LockAnotherUserCouldHoldEndsTheStartWithItsMessage)
+{
+    Make();
+    m_lock->refusal = "The lock file \"/tmp/kvf-1000/KVFKVF.lock\" belongs to another user.";
+    EXPECT_EQ(m_form->FormCreate(), Form1::StartOutcome::Quit);
+    ASSERT_EQ(m_messages->shown.size(), 1u);
+    EXPECT_EQ(m_messages->shown[0].text, QString::fromStdString(m_lock->refusal));
+    EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(m_sleeper->sleeps.empty()) << "the start goes no further";
+}
+
 TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
 {
     m_lockFree = false;
@@ -558,6 +575,29 @@ TEST_F(Form1Test, ClosingLeavesABlankOnTheClipboard)
     EXPECT_FALSE(m_clipboard->history.back().secret);
 }
 
+TEST_F(Form1Test, ClosingWithUnsavedRecordsAsksFirst)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    m_prompter.Answer("Mail").Answer("bob").Answer("pw");
+    Trigger("Add1");
+    m_clipboard->history.clear();
+
+    m_messages->answers.push_back(kvf::platform::Answer::Cancel);
+    Trigger("Exit1");
+    ASSERT_EQ(m_messages->asked.size(), 1u);
+    EXPECT_EQ(m_messages->asked[0].text, QStringLiteral("Save changes to the vault?"));
+    EXPECT_TRUE(m_form->isVisible()) << "Cancel keeps the window";
+    EXPECT_TRUE(m_clipboard->history.empty());
+
+    m_messages->answers.push_back(kvf::platform::Answer::No);
+    Trigger("Exit1");
+    EXPECT_EQ(m_messages->asked.size(), 2u);
+    EXPECT_FALSE(m_form->isVisible());
+    ASSERT_EQ(m_clipboard->history.size(), 1u);
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral(" "));
+}
+
 TEST_F(Form1Test, HelpAndStatusBarOpenTheirTargets)
 {
     ASSERT_EQ(Start(), Form1::StartOutcome::Run);
@@ -574,6 +614,47 @@ TEST_F(Form1Test, HelpAndStatusBarOpenTheirTargets)
     EXPECT_EQ(m_messages->shown[0].text, kvf::app::AboutText());
     EXPECT_EQ(m_messages->shown[0].caption, QStringLiteral("About This Software"));
     EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::None);
+}
+
+TEST_F(Form1Test, WhatCannotBeOpenedIsNamedInAMessage)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    m_shell->openResult = false;
+    List("ListView3")->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("http://a.example")}));
+    List("ListView3")->topLevelItem(0)->setSelected(true);
+    Trigger("ReadManual1");
+    Trigger("Goto1");
+    QTest::mouseClick(Child<QLabel>("StatusPanel0"), Qt::LeftButton);
+    const QString targets[] = {QDir(m_folder.path()).filePath(QStringLiteral("help.html")),
+                               QStringLiteral("http://a.example"), kvf::app::kMakerAddress};
+    ASSERT_EQ(m_messages->shown.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_messages->shown[i].text.startsWith(QStringLiteral("\"%1\" could not be opened").arg(targets[i])))
+            << m_messages->shown[i].text.toStdString();
+        EXPECT_EQ(m_messages->shown[i].icon, MessageIcon::Error);
+    }
+}
+
+TEST_F(Form1Test, ManualIsFoundBesideTheProgramOrInTheInstallationsShareFolder)
+{
+    const QString programFolder = m_folder.filePath(QStringLiteral("writable"));
+    const QString share =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vantrel-kvf/help.html"));
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), QDir(programFolder).filePath(QStringLiteral("help.html")))
+        << "none there: the program folder's is named";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(share).path()));
+    QFile installed(share);
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.close();
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), QDir::cleanPath(share));
+    QDir().mkpath(programFolder);
+    QFile beside(QDir(programFolder).filePath(QStringLiteral("help.html")));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_EQ(kvf::app::ManualPath(programFolder), beside.fileName());
+    QFile::remove(share);
+    QDir().rmpath(QFileInfo(share).path()); // and the share folder made for the test, when empty
 }
 
 TEST_F(Form1Test, RecordCommandsAreWiredToTheirLists)
@@ -603,6 +684,66 @@ TEST_F(Form1Test, RecordCommandsAreWiredToTheirLists)
         Trigger(action);
         EXPECT_EQ(List(list)->topLevelItemCount(), 0) << action;
     }
+}
+
+TEST_F(Form1Test, TheStartRegistersTheFilesListWhoseDropsAndCommandsWorkOnIt)
+{
+    using kvf::components::TDropFileTarget;
+    Make();
+    auto* target = Child<TDropFileTarget>("DropFileTarget1");
+    EXPECT_EQ(target->Target(), nullptr);
+    EXPECT_EQ(target->Dragtypes, kvf::components::TDragTypes(kvf::components::dtCopy));
+    EXPECT_FALSE(target->GetDataOnEnter);
+    EXPECT_TRUE(target->ShowImage());
+    ASSERT_EQ(m_form->FormCreate(), Form1::StartOutcome::Run);
+    EXPECT_EQ(m_sleeper->sleeps, std::vector<std::chrono::milliseconds>{1000ms});
+    QTreeWidget* files = List("ListView2");
+    EXPECT_EQ(target->Target(), files);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    Child<QTabWidget>("TabControl1")->setCurrentIndex(3);
+
+    // Three files dropped on the list become three rows, in the order of the drag.
+    QDir folder(m_folder.path());
+    QStringList paths;
+    for (const char* name : {"c.txt", "a b.txt", "b.txt"}) {
+        paths << folder.filePath(QString::fromLatin1(name));
+        QFile file(paths.back());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain text");
+    }
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1]), QUrl::fromLocalFile(paths[2])});
+    QWidget* rows = files->viewport();
+    const QPoint at = rows->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(rows, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(rows, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, {});
+    QApplication::sendEvent(rows, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    ASSERT_EQ(files->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(files->topLevelItem(i)->text(0), paths[i]);
+    }
+
+    // The context menu's commands act on the selected row.
+    files->setCurrentItem(files->topLevelItem(1));
+    m_prompter.Answer(QStringLiteral("key"));
+    Trigger("Encrypt1");
+    QTRY_COMPARE(m_form->StatusText(0), QStringLiteral("File Encrypted"));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("Container/Encrypted/a b.txt"))));
+    EXPECT_EQ(m_shell->opened.back(), folder.filePath(QStringLiteral("Container/Encrypted")));
+    Trigger("Remove1");
+    EXPECT_EQ(files->topLevelItemCount(), 2);
+
+    // The copy on the second desktop has no drop target.
+    m_form.reset();
+    ASSERT_EQ(Start({QStringLiteral("/k")}), Form1::StartOutcome::Run);
+    EXPECT_EQ(Child<TDropFileTarget>("DropFileTarget1")->Target(), nullptr);
+    EXPECT_FALSE(List("ListView2")->acceptDrops());
 }
 
 TEST_F(Form1Test, HandlerErrorIsShownAndTheProgramRunsOn)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -89,7 +90,7 @@ TEST_P(PromptLayoutTest, FollowsTheFont)
     EXPECT_EQ(edit->x(), label->x());
     EXPECT_EQ(edit->y(), label->y() + label->height() + 5);
     EXPECT_EQ(edit->width(), MulDiv(164, x, 4));
-    EXPECT_EQ(edit->maxLength(), 255);
+    EXPECT_EQ(edit->maxLength(), c.masked ? std::numeric_limits<int>::max() : 255);
     for (QPushButton* button : {ok, cancel}) {
         EXPECT_EQ(button->y(), edit->y() + edit->height() + 15);
         EXPECT_EQ(button->size(), QSize(MulDiv(50, x, 4), MulDiv(14, y, 8)));
@@ -130,9 +131,19 @@ TEST(PromptDialogTest, HoldsAtMost255CharactersTypedOrPasted)
     edit->clear();
     edit->insert(QString(300, u'b'));
     EXPECT_EQ(edit->text(), QString(255, u'b'));
+}
 
-    PromptDialog tooLong(QStringLiteral("c"), QStringLiteral("p"), QString(400, u'c'), false);
-    EXPECT_EQ(Find(tooLong).edit->text().size(), 255);
+TEST(PromptDialogTest, LongerStartingTextIsOfferedWholeAndComesBackUnchangedOnOk)
+{
+    const QString note = QString(400, u'c') + QStringLiteral("end");
+    PromptDialog dialog(QStringLiteral("Edit Username"), QStringLiteral("Edit the Note and Press ok"), note, false);
+    QLineEdit* edit = Find(dialog).edit;
+    EXPECT_EQ(edit->text(), note);
+    EXPECT_EQ(dialog.Text(), note);
+    // Typing cannot make it longer still.
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral("more"));
+    EXPECT_EQ(edit->text(), note);
 }
 
 // Answers the next modal prompt from inside its event loop.
@@ -210,6 +221,17 @@ TEST(PromptWithDefaultTest, ReturnsTheDefaultOnCancelAndTheTextOnOk)
     });
     EXPECT_EQ(prompter.PromptWithDefault(QStringLiteral("Set"), QStringLiteral("Seconds"), QStringLiteral("30")),
               QStringLiteral("45"));
+}
+
+// Edit of a field imported longer than the typing limit: OK on the unchanged prompt keeps all of it.
+TEST(PromptWithDefaultTest, LongFieldComesBackWholeOnOk)
+{
+    DialogPrompter prompter;
+    const QString field = QString(300, u'n');
+    WhenPromptShows([](QDialog& dialog) { Find(dialog).ok->click(); });
+    EXPECT_EQ(prompter.PromptWithDefault(QStringLiteral("Edit Username"), QStringLiteral("Edit the Note and Press ok"),
+                                         field),
+              field);
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +24,9 @@ struct Outcome
     std::string out, err;
 };
 
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "")
+// Starts kvf-cli with input on standard input and the outputs in io; returns its process id.
+pid_t StartCli(const TempDir& io, const std::vector<std::string>& args, const std::string& input)
 {
-    TempDir io;
     WriteAll(io / "in", input);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -43,6 +45,13 @@ Outcome RunCli(const std::vector<std::string>& args, const std::string& input = 
         ::execv(KVF_CLI, argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "")
+{
+    TempDir io;
+    const pid_t pid = StartCli(io, args, input);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(io / "out"), ReadAll(io / "err")};
@@ -165,6 +174,138 @@ TEST(KvfCli, ExportAndImportRoundTrip)
     const Outcome again = RunCli({"--key-stdin", "export", (dir / "v.KVF").string()}, "other\n");
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.out, exported.out);
+}
+
+TEST(KvfCli, ExportOfADamagedVaultWritesWhatItCanReadAndExitsFour)
+{
+    const struct
+    {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"damaged.KVF", "kvf-cli: The vault is damaged. 2 lines could not be read (lines 4, 5). Section markers are "
+                        "missing or out of order. What can be read: 2 accounts, 1 bookmark, 2 notes.\n"},
+        {"damaged_base64.KVF",
+         "kvf-cli: The vault is damaged. 1 line could not be read (line 2). What can be read: 2 accounts, "
+         "1 bookmark, 2 notes.\n"},
+        {"truncated.KVF", "kvf-cli: The vault is damaged. 1 line could not be read (line 6). Section markers are "
+                          "missing or out of order. What can be read: 3 accounts, 0 bookmarks, 0 notes.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome o = RunCli({"--key-stdin", "export", DataFile(c.file).string()}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 4);
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(o.out.rfind("{\"accounts\":[", 0), 0u) << o.out;
+    }
+    const Outcome o = RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, kKeyLine);
+    EXPECT_NE(o.out.find("\"url\":\"https://example.org/ü\""), std::string::npos);
+    EXPECT_EQ(RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, "wrong\n").exitCode, 3);
+}
+
+// The harness's time limit catches a hang: a FIFO without a writer, or /dev/zero read without end.
+TEST(KvfCli, RefusesWhatIsNotARegularFileAtOnce)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const std::string& path : {(dir / "pipe").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        const std::string refused = "Cannot open file \"" + path + "\". It is not a regular file";
+        Outcome o = RunCli({"--key-stdin", "export", path}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(refused), std::string::npos) << o.err;
+        o = RunCli({"--key-stdin", "import", path, (dir / "v.KVF").string()}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(refused), std::string::npos) << o.err;
+        o = RunCli({"--key-stdin", "decrypt", path, (dir / "out").string()}, kKeyLine);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.err.find(refused), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"pipe"}));
+}
+
+TEST(KvfCli, ImportReadsJsonWithAByteOrderMark)
+{
+    TempDir dir;
+    WriteAll(dir / "in.json", "\xEF\xBB\xBF" + kFixtureJson);
+    const Outcome o = RunCli({"--key-stdin", "import", (dir / "in.json").string(), (dir / "v.KVF").string()}, kKeyLine);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(ReadAll(dir / "v.KVF"), ReadAll(DataFile("example.KVF")));
+}
+
+// True once the process holds a file in folder open (its output); false when it ended first.
+bool WaitForOutputOpen(pid_t pid, const std::filesystem::path& folder)
+{
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (int i = 0; i < 20000; ++i) {
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator(fdDir, ec)) {
+            const auto target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (!ec && target.rfind(folder.string() + "/", 0) == 0) {
+                return true;
+            }
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return false;
+        }
+        ::usleep(500);
+    }
+    return false;
+}
+
+// kvf-cli killed while it writes: whatever the signal and the moment, nothing is left beside the
+// destination (no plain text, no partial copy), and the destination is either absent or whole.
+TEST(KvfCli, KilledDecryptOrImportLeavesNothingBesideTheDestination)
+{
+    TempDir src;
+    std::string big(24 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>((i * 131) >> 3);
+    }
+    WriteAll(src / "big.bin", big);
+    std::string json = R"({"accounts":[)";
+    for (int i = 0; i < 60000; ++i) {
+        json += (i ? "," : "") + std::string(R"({"type":"t","username":"user )") + std::to_string(i) +
+                R"(","password":"secret password"})";
+    }
+    json += "]}";
+    WriteAll(src / "in.json", json);
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args; // the destination is appended
+        std::string output;
+    } commands[] = {
+        {"decrypt", {"--key-stdin", "decrypt", (src / "big.bin").string()}, "out.bin"},
+        {"import", {"--key-stdin", "import", (src / "in.json").string()}, "v.KVF"},
+    };
+    for (const auto& command : commands) {
+        for (const int sig : {SIGKILL, SIGINT, SIGTERM, SIGHUP}) {
+            for (const int delayMs : {0, 20, 120}) {
+                SCOPED_TRACE(std::string(command.name) + " signal " + std::to_string(sig) + " after " +
+                             std::to_string(delayMs) + " ms");
+                TempDir io;
+                TempDir dest;
+                auto args = command.args;
+                args.push_back((dest / command.output).string());
+                const pid_t pid = StartCli(io, args, kKeyLine);
+                if (WaitForOutputOpen(pid, dest.Path())) {
+                    ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+                    ::kill(pid, sig);
+                    int status = 0;
+                    ::waitpid(pid, &status, 0);
+                }
+                const auto entries = dest.Entries();
+                EXPECT_TRUE(entries.empty() || entries == std::vector<std::string>{command.output})
+                    << ::testing::PrintToString(entries);
+                if (!entries.empty() && std::string(command.name) == "decrypt") {
+                    EXPECT_EQ(std::filesystem::file_size(dest / command.output), big.size());
+                }
+            }
+        }
+    }
 }
 
 TEST(KvfCli, EncryptsAndDecryptsInTheContainerFormat)

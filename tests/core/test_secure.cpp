@@ -98,14 +98,16 @@ TEST(SecureString, ShortTextInsideTheObjectIsZeroedByTheDestructor)
     auto* s = new (storage) kvf::core::SecureString("pin 1234");
     ASSERT_EQ(s->capacity() < 16, true);
     s->~BasicSecureString();
-    EXPECT_EQ(std::search(std::begin(storage), std::end(storage), "pin 1234", "pin 1234" + 8), std::end(storage));
+    const std::string_view pin = "pin 1234";
+    EXPECT_EQ(std::search(std::begin(storage), std::end(storage), pin.begin(), pin.end()), std::end(storage));
 
     // A moved-from short text leaves no copy behind in its source either.
     alignas(kvf::core::SecureString) unsigned char source[sizeof(kvf::core::SecureString)];
     auto* from = new (source) kvf::core::SecureString("pin 5678");
     const kvf::core::SecureString to(std::move(*from));
     EXPECT_EQ(to, "pin 5678");
-    EXPECT_EQ(std::search(std::begin(source), std::end(source), "pin 5678", "pin 5678" + 8), std::end(source));
+    const std::string_view other = "pin 5678";
+    EXPECT_EQ(std::search(std::begin(source), std::end(source), other.begin(), other.end()), std::end(source));
     from->~BasicSecureString();
 }
 

@@ -116,3 +116,31 @@ expect_caption() {
     shown=$(window_name "$1")
     [ "$shown" = "$2" ] || fail "window caption is \"$shown\", expected \"$2\""
 }
+
+# open_menu WINDOW MENU_INDEX ITEM_INDEX: opens menu MENU_INDEX (0 = File) of the main window's menu bar with
+# the mouse, walks to ITEM_INDEX (0 = the first item) with the keyboard and triggers it.
+open_menu() {
+    local id=$1 menu=$2 item=$3
+    activate "$id"
+    xdotool mousemove --window "$id" 15 10 click 1
+    sleep 0.3
+    # A menu opened by the mouse has no item selected yet; one reached with Right has its first one selected.
+    local i downs=$((item + 1))
+    for ((i = 0; i < menu; i++)); do
+        xdotool key Right
+        downs=$item
+        sleep 0.1
+    done
+    for ((i = 0; i < downs; i++)); do xdotool key Down; done
+    xdotool key Return
+}
+
+# answer_prompt PID TEXT: waits for the next prompt captioned TITLE_REGEX (default KEY), types TEXT, presses
+# Return; fails when none comes.
+answer_prompt() {
+    local pid=$1 text=$2 title=${3:-^KEY$} box
+    box=$(find_window "$pid" "$title" 10) || { show_output; fail "no window \"$title\"; shown: $(windows_of "$pid")"; }
+    type_into "$box" "$text"
+    xdotool key Return
+    wait_gone "$box" 10 || fail "the window \"$title\" stays after Return"
+}

@@ -13,6 +13,14 @@ note "main window $win: \"$caption\""
 # The design caption belongs to the copy on the second desktop; an ordinary start replaces it.
 [ "$caption" != "Vantrel Pass Storage ~by Tobrekin~" ] || fail "the start caption was not set"
 
+# A fixed-size window with minimise only: the window manager offers no maximise (nor resize).
+actions=$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)
+note "allowed actions: ${actions#*= }"
+case "$actions" in
+*MAXIMIZE* | *_RESIZE*) fail "the window manager offers maximise or resize: $actions" ;;
+esac
+case "$actions" in *MINIMIZE*) ;; *) fail "the window manager offers no minimise: $actions" ;; esac
+
 entry=$XDG_DATA_HOME/applications/vantrel-kvf.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")

@@ -134,4 +134,36 @@ TEST(FileContainer, ReplacesAnExistingDestinationOnSuccess)
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"dest"});
 }
 
+TEST(FileContainer, ReportsProgressAndStopsLeavingNothingWhenTheReportThrows)
+{
+    TempDir dir;
+    const std::uint64_t size = 3 * 1024 * 1024 + 5;
+    WriteAll(dir / "src", std::string(size, 'p'));
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    EncryptFile(dir / "src", dir / "enc", kKey);
+    TransformFile(ContainerDirection::Encrypt, dir / "src", dir / "reported", kKey,
+                  [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); });
+    EXPECT_EQ(ReadAll(dir / "reported"), ReadAll(dir / "enc"));
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), std::make_pair(std::uint64_t{0}, size));
+    EXPECT_EQ(reports.back(), std::make_pair(size, size));
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GT(reports[i].first, reports[i - 1].first);
+    }
+
+    struct Stop
+    {
+    };
+    WriteAll(dir / "old", "previous result");
+    EXPECT_THROW(TransformFile(ContainerDirection::Decrypt, dir / "src", dir / "old", kKey,
+                               [](std::uint64_t done, std::uint64_t) {
+                                   if (done > 0) {
+                                       throw Stop{};
+                                   }
+                               }),
+                 Stop);
+    EXPECT_EQ(ReadAll(dir / "old"), "previous result");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"enc", "old", "reported", "src"}));
+}
+
 } // namespace

@@ -35,10 +35,11 @@ public:
     std::filesystem::path operator/(std::string_view name) const { return m_path / name; }
 
     // Names of the entries, sorted, to see that nothing was left behind.
-    std::vector<std::string> Entries() const
+    std::vector<std::string> Entries() const { return EntriesOf(m_path); }
+    static std::vector<std::string> EntriesOf(const std::filesystem::path& folder)
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_path)) {
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
             names.push_back(e.path().filename().string());
         }
         std::sort(names.begin(), names.end());

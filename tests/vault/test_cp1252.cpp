@@ -36,9 +36,9 @@ TEST(Cp1252, ConvertsBothWays)
     for (const auto& p : kPairs) {
         SCOPED_TRACE(p.cp1252);
         EXPECT_EQ(Cp1252ToUtf8(p.cp1252), p.utf8);
-        const auto back = Utf8ToCp1252(p.utf8);
-        ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(*back, p.cp1252);
+        kvf::core::SecureString back;
+        ASSERT_TRUE(Utf8ToCp1252(p.utf8, back));
+        EXPECT_EQ(back, p.cp1252);
     }
 }
 
@@ -48,9 +48,9 @@ TEST(Cp1252, EveryByteSurvivesARoundTrip)
     for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);
     }
-    const auto back = Utf8ToCp1252(Cp1252ToUtf8(all));
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(*back, all);
+    kvf::core::SecureString back;
+    ASSERT_TRUE(Utf8ToCp1252(Cp1252ToUtf8(all), back));
+    EXPECT_EQ(back, all);
 }
 
 TEST(Cp1252, RefusesWhatItCannotHoldAndNamesIt)
@@ -73,8 +73,10 @@ TEST(Cp1252, RefusesWhatItCannotHoldAndNamesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
         char32_t bad = 0;
-        EXPECT_FALSE(Utf8ToCp1252(c.utf8, &bad).has_value());
+        kvf::core::SecureString out = "left over";
+        EXPECT_FALSE(Utf8ToCp1252(c.utf8, out, &bad));
         EXPECT_EQ(bad, c.bad);
+        EXPECT_TRUE(out.empty());
     }
 }
 

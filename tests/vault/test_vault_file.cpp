@@ -112,6 +112,63 @@ TEST(VaultFile, DamageGarblesOneLineAndTheStartOfTheNext)
     }
 }
 
+// Each kind of damage, made by make_fixtures.py from example.KVF: reported with its line numbers, and
+// every record that can still be read is loaded (the lost accounts marker and bookmarks marker are
+// salvaged by Save's order).
+TEST(VaultFile, DamageIsReportedWithItsLinesAndTheRestIsLoaded)
+{
+    const Records all = FixtureRecords();
+    const auto without = [&all](std::initializer_list<std::size_t> accounts) {
+        Records r = all;
+        for (auto it = accounts.end(); it != accounts.begin();) {
+            --it;
+            r.accounts.erase(r.accounts.begin() + static_cast<std::ptrdiff_t>(*it));
+        }
+        return r;
+    };
+    const struct
+    {
+        const char* file;
+        std::vector<std::size_t> lines;
+        bool markersOutOfOrder;
+        std::size_t accounts, bookmarks, notes;
+        std::optional<Records> exactly; // when the damage garbles no record that is loaded
+    } cases[] = {
+        {"damaged.KVF", {4, 5}, true, 2, 1, 2, without({2})},
+        {"damaged_accounts_marker.KVF", {1}, true, 3, 1, 2, std::nullopt}, // first account's type garbled
+        {"damaged_bookmarks_marker.KVF", {5}, true, 3, 1, 2, std::nullopt},
+        {"damaged_notes_marker.KVF", {7}, true, 3, 3, 0, std::nullopt}, // notes cannot be told from bookmarks
+        {"damaged_base64.KVF", {2}, false, 2, 1, 2, without({0})},
+        {"truncated.KVF", {6}, true, 3, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto result = LoadVault(DataFile(c.file), kKey);
+        EXPECT_TRUE(result.markerFound);
+        EXPECT_TRUE(result.Damaged());
+        EXPECT_EQ(result.damage.firstLines, c.lines);
+        EXPECT_EQ(result.damage.unreadableLines, c.lines.size());
+        EXPECT_EQ(result.damage.markersOutOfOrder, c.markersOutOfOrder);
+        EXPECT_EQ(result.records.accounts.size(), c.accounts);
+        EXPECT_EQ(result.records.bookmarks.size(), c.bookmarks);
+        EXPECT_EQ(result.records.notes.size(), c.notes);
+        if (c.exactly) {
+            EXPECT_EQ(result.records, *c.exactly);
+        }
+    }
+    // The salvaged accounts keep everything past the garbled first 8 bytes.
+    const auto salvaged = LoadVault(DataFile("damaged_accounts_marker.KVF"), kKey).records;
+    EXPECT_EQ(salvaged.accounts[0].password, all.accounts[0].password);
+    EXPECT_EQ(salvaged.accounts[2], all.accounts[2]);
+    EXPECT_EQ(salvaged.notes, all.notes);
+
+    // A clean vault and a wrong key are as before: no damage, or no vault at all.
+    EXPECT_FALSE(LoadVault(DataFile("example.KVF"), kKey).Damaged());
+    const auto wrongKey = LoadVault(DataFile("damaged.KVF"), std::string_view("wrong"));
+    EXPECT_FALSE(wrongKey.markerFound);
+    EXPECT_FALSE(wrongKey.Damaged());
+}
+
 TEST(VaultFile, RoundTripsEveryStorableByteUnderAnyKey)
 {
     std::string bytes;

@@ -110,56 +110,174 @@ TEST(ParseLines, RebuildsTheRecordsOfBuildPlainLines)
     EXPECT_EQ(parsed.records, r);
 }
 
-TEST(ParseLines, FollowsTheMarkersWhereverTheyStand)
+TEST(ParseLines, FollowsTheMarkersWhereverTheyStandAndCountsWhatItCannotRead)
 {
+    const std::string S = "\xB5KVFv0.3\xB5";
     const struct
     {
         const char* name;
         Lines lines;
         bool markerFound;
         Records records;
+        DamageReport damage;
     } cases[] = {
-        {"nothing", {}, false, {}},
-        {"no marker",
+        {"nothing", {}, false, {}, {}},
+        {"no marker: not a vault (or a wrong key), not damage",
          {"a\xB5"
           "b\xB5"
           "c\xB5",
           "junk"},
          false,
+         {},
          {}},
-        {"lines before the first marker are ignored",
-         {"junk", N,
+        {"Save's layout",
+         {A, "a\xB5u\xB5p\xB5", "", B,
+          "u\xB5"
+          "c" +
+              S,
+          N,
           "t\xB5"
-          "d\xB5KVFv0.3\xB5"},
+          "d" +
+              S},
          true,
-         {{}, {}, {{"t", "d"}}}},
-        {"sections in any order and twice",
+         {{{"a", "u", "p"}, {"", "", ""}}, {{"u", "c"}}, {{"t", "d"}}},
+         {}},
+        {"lines before the first marker are no records; non-empty ones are damage",
+         {"junk", "", A, B, N,
+          "t\xB5"
+          "d" +
+              S},
+         true,
+         {{}, {}, {{"t", "d"}}},
+         {1, {1}, false}},
+        {"sections in any order and twice are read, and reported",
          {N,
           "n1\xB5"
-          "d1\xB5KVFv0.3\xB5",
-          A, "a\xB5u\xB5p\xB5", N,
+          "d1" +
+              S,
+          A, "a\xB5u\xB5p\xB5", B, N,
           "n2\xB5"
-          "d2\xB5KVFv0.3\xB5"},
+          "d2" +
+              S},
          true,
-         {{{"a", "u", "p"}}, {}, {{"n1", "d1"}, {"n2", "d2"}}}},
-        {"a line without separator fills every column",
-         {A, "whole", B, "link"},
+         {{{"a", "u", "p"}}, {}, {{"n1", "d1"}, {"n2", "d2"}}},
+         {0, {}, true}},
+        {"a line of the wrong shape is not loaded",
+         {A, "whole",
+          "a\xB5"
+          "b\xB5",
+          "a\xB5"
+          "b\xB5"
+          "c\xB5"
+          "d",
+          "ok\xB5"
+          "ok\xB5"
+          "ok\xB5",
+          B, "link",
+          "u\xB5"
+          "c\xB5whatever",
+          N},
          true,
-         {{{"whole", "whole", "whole"}}, {{"link", "link"}}, {}}},
-        {"an empty line is a row", {A, ""}, true, {{{"", "", ""}}, {}, {}}},
-        {"the suffix is not checked",
-         {B, "u\xB5"
-             "c\xB5whatever"},
+         {{{"ok", "ok", "ok"}}, {}, {}},
+         {5, {2, 3, 4, 7, 8}, false}},
+        {"an empty account line is the all-empty account; an empty note line is damage",
+         {A, "", B, N, ""},
          true,
-         {{}, {{"u", "c"}}, {}}},
-        {"markers are matched exactly", {" #*(R$#()9", "#*(r$#()9", "#*(R$#()9 "}, false, {}},
+         {{{"", "", ""}}, {}, {}},
+         {1, {5}, false}},
+        {"only the first lines are listed",
+         {A, "1", "2", "3", "4", "5", "6", "7", B, N},
+         true,
+         {},
+         {7, {2, 3, 4, 5, 6}, false}},
+        {"markers are matched exactly", {" #*(R$#()9", "#*(r$#()9", "#*(R$#()9 "}, false, {}, {}},
+        {"a lost accounts marker: the lines before the bookmarks marker are accounts",
+         {"garbled", "a\xB5u\xB5p\xB5", "bad", B,
+          "u\xB5"
+          "c" +
+              S,
+          N},
+         true,
+         {{{"a", "u", "p"}}, {{"u", "c"}}, {}},
+         {2, {1, 3}, true}},
+        {"a lost bookmarks marker: accounts, then bookmarks by their suffix",
+         {A, "a\xB5u\xB5p\xB5", "garbled",
+          "u\xB5"
+          "c" +
+              S,
+          "v\xB5"
+          "d" +
+              S,
+          N,
+          "t\xB5"
+          "d" +
+              S},
+         true,
+         {{{"a", "u", "p"}}, {{"u", "c"}, {"v", "d"}}, {{"t", "d"}}},
+         {1, {3}, true}},
+        {"a lost notes marker: reported, notes read as bookmarks",
+         {A, B,
+          "u\xB5"
+          "c" +
+              S,
+          "garbled",
+          "t\xB5"
+          "d" +
+              S},
+         true,
+         {{}, {{"u", "c"}, {"t", "d"}}, {}},
+         {1, {4}, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto parsed = ParseLines(c.lines);
         EXPECT_EQ(parsed.markerFound, c.markerFound);
         EXPECT_EQ(parsed.records, c.records);
+        EXPECT_EQ(parsed.damage.unreadableLines, c.damage.unreadableLines);
+        EXPECT_EQ(parsed.damage.firstLines, c.damage.firstLines);
+        EXPECT_EQ(parsed.damage.markersOutOfOrder, c.damage.markersOutOfOrder);
+        EXPECT_EQ(parsed.Damaged(), c.markerFound && c.damage.Any());
     }
+}
+
+TEST(ParseLines, StoredLinesThatAreNotBase64AreUnreadable)
+{
+    const struct
+    {
+        const char* stored;
+        bool readable;
+    } cases[] = {
+        {"", true},
+        {"\xB5\xB5\xB5", true},
+        {"ab", true},
+        {"QUJD", true},
+        {"QUI=", true},
+        {"QQ==", true},
+        {"QUJDRA==", true},
+        {"QUJ", true},
+        {"QUJDR", false},
+        {"QUJ*", false},
+        {"Q===", false},
+        {"QU=D", false},
+        {"QUJD\xB5\xB5\xB5\xB5", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(IsStoredLineReadable(c.stored), c.readable);
+    }
+    const std::vector<std::size_t> stored = {1, 3};
+    const auto parsed = ParseLines({A, "a\xB5u\xB5p\xB5", "b\xB5u\xB5p\xB5", "c\xB5u\xB5p\xB5", B, N}, stored);
+    EXPECT_EQ(parsed.records.accounts, (std::vector<Account>{{"b", "u", "p"}}));
+    EXPECT_EQ(parsed.damage.firstLines, (std::vector<std::size_t>{2, 4}));
+}
+
+TEST(ParseLines, DamageTextNamesLinesAndWhatCanBeRead)
+{
+    const auto parsed = ParseLines({A, "x", "a\xB5u\xB5p\xB5", "1", "2", "3", "4", "5", B, N});
+    EXPECT_EQ(DamageText(parsed), "6 lines could not be read (lines 2, 4, 5, 6, 7, ...). What can be read: 1 account, "
+                                  "0 bookmarks, 0 notes.");
+    EXPECT_EQ(DamageText(ParseLines({B, N})), "Section markers are missing or out of order. What can be read: "
+                                              "0 accounts, 0 bookmarks, 0 notes.");
 }
 
 TEST(WithVaultExtension, AddsTheExtensionOnlyWhenMissing)

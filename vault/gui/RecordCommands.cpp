@@ -3,8 +3,11 @@
 #include "vault/FieldRule.h"
 #include "vault/gui/SecureUtf8.h"
 
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <optional>
 
 namespace kvf::vault {
 namespace {
@@ -13,6 +16,24 @@ const QString kAddCaption = QStringLiteral("KVF v0.3");
 const QString kEditCaption = QStringLiteral("Edit Username");
 const QString kDefaultNoteDate = QStringLiteral("09/03/2015");
 const QString kUrlScheme = QStringLiteral("http://");
+
+// An Add question: the typed text, or nullopt when the user cancelled (which ends the Add).
+std::optional<QString> AskForAdd(platform::Prompter& prompter, const QString& caption, const QString& prompt,
+                                 const QString& initial = {})
+{
+    QString value = initial;
+    if (!prompter.PromptForText(caption, prompt, value, false)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "https://", "ftp://", "svn+ssh://" ...: the URL already names how to open it.
+bool HasScheme(const QString& url)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z0-9+.\\-]+://"));
+    return scheme.match(url).hasMatch();
+}
 
 // Lengths count characters, not UTF-16 units, as the vault's single-byte text does.
 qsizetype CharacterCount(const QString& text)
@@ -69,14 +90,20 @@ void RecordCommands::EditSelected(Section section, const QStringList& prompts)
 
 void RecordCommands::AddAccount()
 {
-    const QString type =
-        m_prompter.PromptWithDefault(QStringLiteral("Account Type"), QStringLiteral("Enter The account Type"), {});
-    const QString user =
-        m_prompter.PromptWithDefault(QStringLiteral("UserName"), QStringLiteral("Enter The Username"), {});
-    const QString password =
-        m_prompter.PromptWithDefault(QStringLiteral("Password"), QStringLiteral("Enter The Password"), {});
-    if (Storable({type, user, password})) {
-        m_lists.Append(Section::Accounts, {type, user, password});
+    const auto type = AskForAdd(m_prompter, QStringLiteral("Account Type"), QStringLiteral("Enter The account Type"));
+    if (!type) {
+        return;
+    }
+    const auto user = AskForAdd(m_prompter, QStringLiteral("UserName"), QStringLiteral("Enter The Username"));
+    if (!user) {
+        return;
+    }
+    const auto password = AskForAdd(m_prompter, QStringLiteral("Password"), QStringLiteral("Enter The Password"));
+    if (!password) {
+        return;
+    }
+    if (Storable({*type, *user, *password})) {
+        m_lists.Append(Section::Accounts, {*type, *user, *password});
     }
 }
 
@@ -94,16 +121,19 @@ void RecordCommands::EditAccount()
 
 void RecordCommands::AddBookmark()
 {
-    QString url = m_prompter.PromptWithDefault(kAddCaption, QStringLiteral("Enter The Url you would like to Save"), {});
-    const QString category = m_prompter.PromptWithDefault(kAddCaption, QStringLiteral("Enter The URL Category"), {});
-    if (CharacterCount(url) <= 1) {
+    auto url = AskForAdd(m_prompter, kAddCaption, QStringLiteral("Enter The Url you would like to Save"));
+    if (!url) {
         return;
     }
-    if (url.left(kUrlScheme.size()).compare(kUrlScheme, Qt::CaseInsensitive) != 0) {
-        url.prepend(kUrlScheme);
+    const auto category = AskForAdd(m_prompter, kAddCaption, QStringLiteral("Enter The URL Category"));
+    if (!category || CharacterCount(*url) <= 1) {
+        return;
     }
-    if (Storable({url, category})) {
-        m_lists.Append(Section::Bookmarks, {url, category});
+    if (!HasScheme(*url)) {
+        url->prepend(kUrlScheme);
+    }
+    if (Storable({*url, *category})) {
+        m_lists.Append(Section::Bookmarks, {*url, *category});
     }
 }
 
@@ -121,20 +151,24 @@ void RecordCommands::EditBookmark()
 void RecordCommands::VisitBookmark()
 {
     if (const QTreeWidgetItem* row = m_lists.Selected(Section::Bookmarks)) {
-        m_shell.Open(row->text(kBookmarkUrl));
+        platform::OpenOrTell(m_shell, m_messages, row->text(kBookmarkUrl));
     }
 }
 
 void RecordCommands::AddNote()
 {
-    const QString note = m_prompter.PromptWithDefault(kAddCaption, QStringLiteral("Enter Your Note / Date / Memo"), {});
-    const QString date = m_prompter.PromptWithDefault(
-        kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"), kDefaultNoteDate);
-    if (CharacterCount(note) <= 1) {
+    const auto note = AskForAdd(m_prompter, kAddCaption, QStringLiteral("Enter Your Note / Date / Memo"));
+    if (!note) {
         return;
     }
-    if (Storable({note, date})) {
-        m_lists.Append(Section::Notes, {note, date});
+    const auto date =
+        AskForAdd(m_prompter, kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"),
+                  kDefaultNoteDate);
+    if (!date || CharacterCount(*note) <= 1) {
+        return;
+    }
+    if (Storable({*note, *date})) {
+        m_lists.Append(Section::Notes, {*note, *date});
     }
 }
 

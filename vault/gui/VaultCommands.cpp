@@ -3,10 +3,13 @@
 #include "vault/Cp1252.h"
 #include "vault/gui/SecureUtf8.h"
 
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace kvf::vault {
@@ -16,9 +19,11 @@ namespace {
 const QString kFilter = QStringLiteral("KVF Files (*.[Kk][Vv][Ff])");
 const QString kKeyCaption = QStringLiteral("KEY");
 const QString kKeyPrompt = QStringLiteral("Enter KEY");
+const QString kConfirmPrompt = QStringLiteral("Confirm The Key");
 const QString kListSaved = QStringLiteral("List Saved");
 const QString kListLoaded = QStringLiteral("List Loaded");
 const QString kInvalidKey = QStringLiteral("Invalid Key");
+const QString kReplaceCaption = QStringLiteral("Confirm Save As");
 
 QString Hex(char32_t c)
 {
@@ -47,8 +52,10 @@ std::filesystem::path ToPath(const QString& path)
 } // namespace
 
 VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
-                             platform::FileDialogs& dialogs)
-    : m_lists(lists), m_state(state), m_host(host), m_prompter(prompter), m_dialogs(dialogs)
+                             platform::FileDialogs& dialogs, platform::MessageBoxes& messages)
+    : m_lists(lists), m_state(state), m_host(host), m_prompter(prompter), m_dialogs(dialogs),
+      m_messages(messages), m_changes{lists.List(Section::Accounts), lists.List(Section::Bookmarks),
+                                      lists.List(Section::Notes)}
 {
 }
 
@@ -70,6 +77,20 @@ std::optional<QString> VaultCommands::ChooseKey()
     return AskKey();
 }
 
+bool VaultCommands::KeyConfirmed(const QString& key)
+{
+    QString again;
+    const bool answered = m_prompter.PromptForText(kKeyCaption, kConfirmPrompt, again, true);
+    const bool same = answered && again == key;
+    again.fill(QChar());
+    again.clear();
+    if (answered && !same) {
+        m_messages.Show(QStringLiteral("The two keys differ. Nothing was saved."), kKeyCaption,
+                        platform::MessageIcon::Error);
+    }
+    return same;
+}
+
 void VaultCommands::Save()
 {
     const auto chosen = m_dialogs.SaveFile(kFilter);
@@ -78,13 +99,28 @@ void VaultCommands::Save()
     }
     Records records = m_lists.ToRecords();
 
+    // Asked here rather than by the dialog: the dialog sees the name before ".KVF" is added.
+    const auto target = WithVaultExtension(ToPath(*chosen));
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) &&
+        m_messages.Ask(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                           .arg(QFile::decodeName(QByteArray::fromStdString(target.native()))),
+                       kReplaceCaption, false) != platform::Answer::Yes) {
+        return;
+    }
+
     const std::optional<QString> key = ChooseKey();
     if (!key) {
         return; // a cancelled key must not write the passwords in plain text
     }
     const SecureString keyBytes = KeyBytes(*key);
+    // A mistyped key would lock every record away, so a typed key is typed twice.
+    if (!m_state.KeyboardKeyMode && !KeyConfirmed(*key)) {
+        return;
+    }
 
-    SaveVault(WithVaultExtension(ToPath(*chosen)), records, keyBytes.View(), &m_memo2);
+    SaveVault(target, records, keyBytes.View(), &m_memo2);
+    m_changes.MarkSaved();
     m_host.SetStatus(kListSaved);
 }
 
@@ -100,6 +136,7 @@ bool VaultCommands::LoadLines(Lines lines, const std::optional<QString>& key, bo
         return false;
     }
     m_lists.Fill(parsed.records, replace);
+    m_changes.MarkSaved();
     m_host.SetStatus(kListLoaded);
     return true;
 }
@@ -113,13 +150,17 @@ VaultCommands::LoadOutcome VaultCommands::Load()
     // The records on screen stay until a vault has been read and recognised.
     Lines lines = ReadLines(ToPath(*chosen));
     const std::optional<QString> key = ChooseKey();
-    LoadOutcome outcome = LoadOutcome::Loaded;
     if (!LoadLines(std::move(lines), key, true)) {
+        if (!key) {
+            // The key prompt was cancelled and the file is no vault saved without a key: the user gave up.
+            return LoadOutcome::Cancelled;
+        }
         m_host.SetStatus(kInvalidKey);
-        outcome = LoadOutcome::InvalidKey;
+        return LoadOutcome::InvalidKey;
     }
+    // Reminders belong to the notes just loaded, not to the ones a failed load left on screen.
     m_host.ShowDueNotes();
-    return outcome;
+    return LoadOutcome::Loaded;
 }
 
 VaultCommands::LoadOutcome VaultCommands::StartupLoad()
@@ -132,6 +173,23 @@ VaultCommands::LoadOutcome VaultCommands::StartupLoad()
     }
     m_host.ShowDueNotes();
     return LoadOutcome::Loaded;
+}
+
+bool VaultCommands::MayClose()
+{
+    if (!m_changes.Changed()) {
+        return true;
+    }
+    switch (m_messages.Ask(QStringLiteral("Save changes to the vault?"), QCoreApplication::applicationName(), true)) {
+    case platform::Answer::Yes:
+        Save();
+        return !m_changes.Changed();
+    case platform::Answer::No:
+        return true;
+    case platform::Answer::Cancel:
+        break;
+    }
+    return false;
 }
 
 } // namespace kvf::vault

@@ -2,9 +2,11 @@
 // File > Save and File > Load over the main window's three record lists.
 
 #include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "vault/VaultFile.h"
 #include "vault/gui/CommandHost.h"
+#include "vault/gui/RecordChanges.h"
 #include "vault/gui/RecordLists.h"
 #include "vault/gui/SharedState.h"
 
@@ -20,7 +22,7 @@ public:
     enum class LoadOutcome { Loaded, InvalidKey, Cancelled };
 
     VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
-                  platform::FileDialogs& dialogs);
+                  platform::FileDialogs& dialogs, platform::MessageBoxes& messages);
     VaultCommands(const VaultCommands&) = delete;
     VaultCommands& operator=(const VaultCommands&) = delete;
 
@@ -32,6 +34,10 @@ public:
     // appended.
     LoadOutcome StartupLoad();
 
+    // Closing the window: when records changed since the last Load or Save, asks whether to save them first
+    // (Yes runs Save). False when the window should stay: Cancel, or a Save that did not happen.
+    bool MayClose();
+
     // The line buffer of the last Load or Save.
     const Lines& Memo2() const { return m_memo2; }
 
@@ -40,6 +46,8 @@ private:
     std::optional<QString> AskKey();
     // The key for Load or Save, as KeyboardKeyMode says; nullopt when the prompt was cancelled.
     std::optional<QString> ChooseKey();
+    // Asks for the key a second time (masked); when the two differ, says so. True only when they match.
+    bool KeyConfirmed(const QString& key);
     // Decrypts and parses the lines, keeps them as Memo2 and fills the lists when the key was right.
     bool LoadLines(Lines lines, const std::optional<QString>& key, bool replace);
 
@@ -48,7 +56,9 @@ private:
     CommandHost& m_host;
     platform::Prompter& m_prompter;
     platform::FileDialogs& m_dialogs;
+    platform::MessageBoxes& m_messages;
     Lines m_memo2;
+    RecordChanges m_changes;
 };
 
 } // namespace kvf::vault

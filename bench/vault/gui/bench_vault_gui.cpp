@@ -54,6 +54,14 @@ public:
     QString KeyboardEntryText() const override { return {}; }
 };
 
+// A Load shows no message and asks nothing.
+class NoMessages : public kvf::platform::MessageBoxes
+{
+public:
+    void Show(const QString&, const QString&, kvf::platform::MessageIcon) override {}
+    kvf::platform::Answer Ask(const QString&, const QString&, bool) override { return kvf::platform::Answer::No; }
+};
+
 class FixedDialogs : public kvf::platform::FileDialogs
 {
 public:
@@ -164,7 +172,8 @@ int main(int argc, char** argv)
     kvf::vault::RecordLists lists(accounts, bookmarks, notes);
     kvf::vault::SharedState state;
     SilentHost host;
-    kvf::vault::VaultCommands commands(lists, state, host, prompter, dialogs);
+    NoMessages messages;
+    kvf::vault::VaultCommands commands(lists, state, host, prompter, dialogs, messages);
 
     std::vector<double> fromOk, wholeCommand, reload, cliInProcess, cliBinary;
     for (int run = 0; run < kRuns; ++run) {

@@ -9,11 +9,15 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,10 +170,10 @@ TEST_F(SingleInstanceLockTest, LockThatCannotBeMadeDoesNotStopTheStart)
     EXPECT_TRUE(lock.Acquire(kName, 100ms));
 }
 
-TEST(LockFilePath, RuntimeFolderOrPerUserTempFile)
+TEST(LockFilePath, RuntimeFolderOrPrivatePerUserTempFolder)
 {
     QTemporaryDir runtime;
-    const QString perUser = QDir::tempPath() + QStringLiteral("/KVFKVF-") + QString::number(::getuid()) + ".lock";
+    const QString perUser = QDir::tempPath() + QStringLiteral("/kvf-") + QString::number(::getuid()) + "/KVFKVF.lock";
     const struct
     {
         std::optional<QByteArray> runtimeDir; // nullopt: unset
@@ -200,3 +204,100 @@ TEST(LockFilePath, RuntimeFolderOrPerUserTempFile)
 }
 
 } // namespace
+
+// Without a runtime folder the lock lives in a private folder of the user in the shared temp folder; what
+// another user could have made there first is refused with a message instead of being used or skipped.
+class PrivateLockFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        m_savedTmp = qgetenv("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        m_folder = kvf::platform::PrivateLockFolder();
+        ASSERT_TRUE(m_folder.startsWith(m_temp.path())) << m_folder.toStdString();
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
+        qputenv("TMPDIR", m_savedTmp);
+    }
+    // The message of the refusal, or empty when the lock was taken.
+    static std::string Refusal()
+    {
+        FlockSingleInstanceLock lock;
+        try {
+            EXPECT_TRUE(lock.Acquire(kName, 100ms));
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return {};
+    }
+    static constexpr uid_t kOtherUser = 54321;
+
+    QTemporaryDir m_temp;
+    QByteArray m_savedRuntime, m_savedTmp;
+    QString m_folder;
+};
+
+TEST_F(PrivateLockFolderTest, IsMadeForTheUserOnlyAndHoldsTheLock)
+{
+    EXPECT_EQ(Refusal(), "");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(m_folder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_TRUE(QFile::exists(m_folder + QStringLiteral("/KVFKVF.lock")));
+}
+
+TEST_F(PrivateLockFolderTest, WhatAnotherUserCouldHaveMadeIsRefused)
+{
+    const QByteArray folder = QFile::encodeName(m_folder);
+    const QByteArray lockFile = QFile::encodeName(m_folder + QStringLiteral("/KVFKVF.lock"));
+    const struct
+    {
+        const char* name;
+        std::function<bool()> prepare; // false: this case cannot be set up here
+        std::string names;             // the path the message names
+    } cases[] = {
+        {"folder open to others", [&] { return ::mkdir(folder, 0777) == 0 && ::chmod(folder, 0777) == 0; },
+         folder.toStdString()},
+        {"folder of another user",
+         [&] { return ::mkdir(folder, 0700) == 0 && ::chown(folder, kOtherUser, kOtherUser) == 0; },
+         folder.toStdString()},
+        {"folder is a link", [&] { return ::symlink(QFile::encodeName(m_temp.path()), folder) == 0; },
+         folder.toStdString()},
+        {"lock file of another user",
+         [&] {
+             const int fd = ::mkdir(folder, 0700) == 0 ? ::open(lockFile, O_CREAT | O_WRONLY, 0666) : -1;
+             const bool made = fd >= 0 && ::fchown(fd, kOtherUser, kOtherUser) == 0;
+             ::close(fd);
+             return made;
+         },
+         lockFile.toStdString()},
+        {"lock file is a link", [&] { return ::mkdir(folder, 0700) == 0 && ::symlink("/etc/passwd", lockFile) == 0; },
+         lockFile.toStdString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromLocal8Bit(lockFile));
+        QFile::remove(m_folder); // a link
+        QDir(m_folder).removeRecursively();
+        if (!c.prepare()) {
+            // Giving a file to another user needs root; elsewhere these cases are left out.
+            if (::geteuid() == 0) {
+                ADD_FAILURE() << "cannot set up: " << std::strerror(errno);
+            }
+            continue;
+        }
+        const std::string message = Refusal();
+        EXPECT_NE(message.find("\"" + c.names + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find("Remove it"), std::string::npos) << message;
+    }
+}

@@ -8,11 +8,15 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -96,6 +100,46 @@ TEST(QtMessageBoxes, ShowsTextCaptionIconAndOnlyOk)
     }
 }
 
+TEST(QtMessageBoxes, AskOffersYesNoAndCancelWhenAskedAndReturnsTheButtonPressed)
+{
+    using kvf::platform::Answer;
+    const struct
+    {
+        bool withCancel;
+        QMessageBox::StandardButton pressed; // NoButton: Esc
+        Answer expected;
+    } cases[] = {
+        {true, QMessageBox::Yes, Answer::Yes},       {true, QMessageBox::No, Answer::No},
+        {true, QMessageBox::Cancel, Answer::Cancel}, {true, QMessageBox::NoButton, Answer::Cancel},
+        {false, QMessageBox::Yes, Answer::Yes},      {false, QMessageBox::NoButton, Answer::No},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.withCancel << " " << c.pressed);
+        const auto answer = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QStringLiteral("Save <b>changes</b>?"));
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Caption"));
+            QMessageBox::StandardButtons expected = QMessageBox::Yes | QMessageBox::No;
+            if (c.withCancel) {
+                expected |= QMessageBox::Cancel;
+            }
+            EXPECT_EQ(box->standardButtons(), expected);
+            if (c.pressed == QMessageBox::NoButton) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(c.pressed)->click();
+            }
+        };
+        const Answer got = AnsweringModal(answer, [&] {
+            return kvf::platform::QtMessageBoxes{}.Ask(QStringLiteral("Save <b>changes</b>?"),
+                                                       QStringLiteral("Caption"), c.withCancel);
+        });
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 class QtFileDialogsTest : public ::testing::Test
 {
 protected:
@@ -148,6 +192,36 @@ TEST_F(QtFileDialogsTest, SaveReturnsTheNameAsTypedWithoutAskingOrAddingAnExtens
     }
 }
 
+// The program keeps nothing between runs: a Save and a Load leave nothing in the configuration folder.
+TEST(QtFileDialogsHistory, LeavesNothingUnderTheConfigFolder)
+{
+    QTemporaryDir config;
+    QTemporaryDir work;
+    ASSERT_TRUE(config.isValid() && work.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    kvf::platform::QtFileDialogs dialogs;
+    const QString vault = work.filePath(QStringLiteral("vault.KVF"));
+    const auto pick = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(vault);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+    EXPECT_EQ(AnsweringModal(pick, [&] { return dialogs.SaveFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
+    QFile file(vault);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(AnsweringModal(pick, [&] { return dialogs.OpenFile(QStringLiteral("KVF Files (*.KVF)")); }), vault);
+    QCoreApplication::processEvents();
+    QStringList left;
+    QDirIterator it(config.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        left << it.next();
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+}
+
 TEST_F(QtFileDialogsTest, OpenReturnsTheChosenFileAndCancelReturnsNothing)
 {
     QFile vault(m_dir.filePath(QStringLiteral("vault.KVF")));
@@ -194,6 +268,16 @@ TEST(QtShell, UrlsStayUrlsAndPathsBecomeFileUrls)
     for (const char* scheme : {"http", "https", "file", "mailto"}) {
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
     }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"help.html", "C# notes?/help.html", "docs/help.html"}) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
     const struct
     {
         QString target;
@@ -202,27 +286,52 @@ TEST(QtShell, UrlsStayUrlsAndPathsBecomeFileUrls)
         {QStringLiteral("http://www.vantrelhollow.example/"),
          QUrl(QStringLiteral("http://www.vantrelhollow.example/"))},
         {QStringLiteral("HTTPS://Example.org/a?b=c#d"), QUrl(QStringLiteral("https://example.org/a?b=c#d"))},
-        {QStringLiteral("/opt/kvf/help.html"), QUrl::fromLocalFile(QStringLiteral("/opt/kvf/help.html"))},
+        {dir.filePath(QStringLiteral("help.html")), QUrl::fromLocalFile(dir.filePath(QStringLiteral("help.html")))},
         // A '#' or '?' in a folder name is part of the path, not a fragment or a query.
-        {QStringLiteral("/home/ann/C# notes?/help.html"),
-         QUrl::fromLocalFile(QStringLiteral("/home/ann/C# notes?/help.html"))},
+        {dir.filePath(QStringLiteral("C# notes?/help.html")),
+         QUrl::fromLocalFile(dir.filePath(QStringLiteral("C# notes?/help.html")))},
         {QStringLiteral("docs/help.html"), QUrl::fromLocalFile(QDir::current().absoluteFilePath("docs/help.html"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         recorder.opened.clear();
-        kvf::platform::QtShell{}.Open(c.target);
+        EXPECT_TRUE(kvf::platform::QtShell{}.Open(c.target));
         ASSERT_EQ(recorder.opened.size(), 1);
         EXPECT_EQ(recorder.opened[0], c.expected);
         if (c.expected.isLocalFile()) {
             EXPECT_EQ(recorder.opened[0].toLocalFile(), QDir::current().absoluteFilePath(c.target));
         }
     }
-    recorder.opened.clear();
-    kvf::platform::QtShell{}.Open(QString());
-    EXPECT_TRUE(recorder.opened.isEmpty()) << "nothing to open";
+    // Nothing to open, or a file that is not there: reported, never handed on.
+    for (const QString& target : {QString(), dir.filePath(QStringLiteral("missing.html"))}) {
+        recorder.opened.clear();
+        EXPECT_FALSE(kvf::platform::QtShell{}.Open(target));
+        EXPECT_TRUE(recorder.opened.isEmpty());
+    }
+    QDir::setCurrent(previous);
     for (const char* scheme : {"http", "https", "file", "mailto"}) {
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+}
+
+// A desktop without an opener (no xdg-open, no browser): Open says so instead of pretending.
+TEST(QtShell, ReportsWhenNothingOpensTheTarget)
+{
+    QTemporaryDir emptyBin;
+    ASSERT_TRUE(emptyBin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", emptyBin.path().toLocal8Bit());
+    qunsetenv("BROWSER");
+    const QString page = emptyBin.filePath(QStringLiteral("help.html"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(kvf::platform::QtShell{}.Open(QStringLiteral("https://example.org/")));
+    EXPECT_FALSE(kvf::platform::QtShell{}.Open(page));
+    qputenv("PATH", path);
+    if (!browser.isNull()) {
+        qputenv("BROWSER", browser);
     }
 }
 

@@ -175,6 +175,22 @@ def main():
     damaged[3] = bytes(line)
     write("damaged.KVF", b"".join(line + b"\r\n" for line in damaged))
 
+    # Damage of each kind the load reports, each in a file of its own (see README.md).
+    def altered(index, pos, char=None):
+        lines = list(stored)
+        line = bytearray(lines[index])
+        line[pos] = char if char is not None else (ord("A") if line[pos] != ord("A") else ord("B"))
+        lines[index] = bytes(line)
+        return lines
+
+    crlf = lambda lines: b"".join(line + b"\r\n" for line in lines)
+    write("damaged_accounts_marker.KVF", crlf(altered(0, 2)))
+    write("damaged_bookmarks_marker.KVF", crlf(altered(4, 2)))
+    write("damaged_notes_marker.KVF", crlf(altered(6, 2)))
+    write("damaged_base64.KVF", crlf(altered(1, 4, ord("*"))))
+    whole = crlf(stored)
+    write("truncated.KVF", whole[:len(whole) // 2])
+
     # The container: CBC over a file of one full 8192-byte chunk and a tail ending in a partial block.
     plain = bytes((i * 131 + (i >> 8) * 7) & 255 for i in range(8192 + 13))
     write("container.plain", plain)

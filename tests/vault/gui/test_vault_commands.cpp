@@ -1,6 +1,7 @@
 #include "vault/gui/VaultCommands.h"
 
 #include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeMessageBoxes.h"
 #include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
@@ -98,7 +99,7 @@ public:
         m_bookmarks.setColumnCount(2);
         m_notes.setColumnCount(2);
         m_lists = std::make_unique<kvf::vault::RecordLists>(&m_accounts, &m_bookmarks, &m_notes);
-        m_commands = std::make_unique<VaultCommands>(*m_lists, m_state, *this, m_prompter, m_dialogs);
+        m_commands = std::make_unique<VaultCommands>(*m_lists, m_state, *this, m_prompter, m_dialogs, m_messages);
     }
 
     void Fill(const Lists& lists)
@@ -133,11 +134,18 @@ public:
     QString PathOf(const QString& name) const { return m_dir.filePath(name); }
     QStringList FilesInDir() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
-    // File > Save through the key prompt, answered with key.
-    void SaveAs(const QString& name, const QString& key)
+    // File > Save through the key prompt, answered with key and its confirmation; a vault already there is
+    // replaced when `replace` says Yes.
+    void SaveAs(const QString& name, const QString& key,
+                std::optional<kvf::platform::Answer> replace = kvf::platform::Answer::Yes)
     {
+        const QString target =
+            name.endsWith(QStringLiteral(".kvf"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".KVF");
+        if (replace && QFile::exists(PathOf(target))) {
+            m_messages.answers.push_back(*replace);
+        }
         m_dialogs.saveAnswers.emplace_back(PathOf(name));
-        m_prompter.Answer(key);
+        m_prompter.Answer(key).Answer(key);
         Save(false);
     }
 
@@ -155,6 +163,7 @@ public:
     QTreeWidget m_accounts, m_bookmarks, m_notes;
     kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeFileDialogs m_dialogs;
+    kvf::platform::fake::FakeMessageBoxes m_messages;
     QStringList m_statuses;
     int m_dueNoteChecks = 0;
     mutable int m_keyboardReads = 0;
@@ -203,7 +212,7 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     if (c.saveFromKeyboard) {
         m_keyboardText = c.saveKey;
     } else {
-        m_prompter.Answer(c.saveKey);
+        m_prompter.Answer(c.saveKey).Answer(c.saveKey);
     }
     Save(c.saveFromKeyboard);
 
@@ -214,11 +223,15 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     if (c.saveFromKeyboard) {
         EXPECT_TRUE(m_prompter.asked.empty());
     } else {
-        ASSERT_EQ(m_prompter.asked.size(), 1u);
-        EXPECT_EQ(m_prompter.asked[0].caption, kKeyCaption);
+        // The typed key, then its confirmation; both masked and starting empty.
+        ASSERT_EQ(m_prompter.asked.size(), 2u);
         EXPECT_EQ(m_prompter.asked[0].prompt, kKeyPrompt);
-        EXPECT_EQ(m_prompter.asked[0].initial, QString());
-        EXPECT_TRUE(m_prompter.asked[0].masked);
+        EXPECT_EQ(m_prompter.asked[1].prompt, QStringLiteral("Confirm The Key"));
+        for (const auto& asked : m_prompter.asked) {
+            EXPECT_EQ(asked.caption, kKeyCaption);
+            EXPECT_EQ(asked.initial, QString());
+            EXPECT_TRUE(asked.masked);
+        }
     }
     const std::size_t rows = c.lists.accounts.size() + c.lists.bookmarks.size() + c.lists.notes.size();
     EXPECT_EQ(m_commands->Memo2().size(), rows + 3);
@@ -368,18 +381,18 @@ TEST_P(RefusedLoad, ShowsInvalidKeyAndKeepsTheRowsOnScreen)
 
     EXPECT_EQ(Contents(), kOnScreen);
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("Invalid Key")});
-    EXPECT_EQ(m_dueNoteChecks, 1);
+    EXPECT_EQ(m_dueNoteChecks, 0) << "no reminders for the notes a failed load left on screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     VaultCommands, RefusedLoad,
     ::testing::Values(RefusedLoadCase{"WrongKey", WriteEncryptedVault, QStringLiteral("wrong key"), false},
                       RefusedLoadCase{"WrongKeyboardKey", WriteEncryptedVault, QStringLiteral("wrong key"), true},
-                      RefusedLoadCase{"EncryptedVaultPromptCancelled", WriteEncryptedVault, std::nullopt, false},
                       RefusedLoadCase{"PlainVaultGivenAKey", WritePlainVault, QStringLiteral("any"), false},
                       RefusedLoadCase{"NotAVault", [](const QString& p) { WriteText(p, "hello\r\nworld\r\n"); },
                                       QStringLiteral("k"), false},
-                      RefusedLoadCase{"EmptyFile", [](const QString& p) { WriteText(p, ""); }, std::nullopt, false}),
+                      RefusedLoadCase{"EmptyFile", [](const QString& p) { WriteText(p, ""); }, QStringLiteral("k"),
+                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Cancelled dialogs and prompts change nothing -------------------------------------------------
@@ -422,36 +435,101 @@ TEST_P(Cancelled, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     VaultCommands, Cancelled,
-    ::testing::Values(
-        CancelCase{"SaveDialog", [](VaultCommandsTest& t) { t.Save(false); }, 0},
-        CancelCase{"SaveKeyPromptWritesNoPlainText",
-                   [](VaultCommandsTest& t) {
-                       t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("new")));
-                       t.m_prompter.Cancel();
-                       t.Save(false);
-                   },
-                   1},
-        CancelCase{"SaveOverOldVaultKeyPrompt",
-                   [](VaultCommandsTest& t) {
-                       t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("old.KVF")));
-                       t.m_prompter.Cancel();
-                       t.Save(false);
-                   },
-                   1},
-        CancelCase{
-            "LoadDialog",
-            [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled); },
-            0},
-        CancelCase{
-            "LoadDialogInKeyboardMode",
-            [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(true), LoadOutcome::Cancelled); }, 0},
-        CancelCase{"LoadDialogEmptyName",
-                   [](VaultCommandsTest& t) {
-                       t.m_dialogs.openAnswers.emplace_back(QString());
-                       EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled);
-                   },
-                   0}),
+    ::testing::Values(CancelCase{"SaveDialog", [](VaultCommandsTest& t) { t.Save(false); }, 0},
+                      CancelCase{"SaveKeyPromptWritesNoPlainText",
+                                 [](VaultCommandsTest& t) {
+                                     t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("new")));
+                                     t.m_prompter.Cancel();
+                                     t.Save(false);
+                                 },
+                                 1},
+                      CancelCase{"SaveOverOldVaultKeyPrompt",
+                                 [](VaultCommandsTest& t) {
+                                     t.m_dialogs.saveAnswers.emplace_back(t.PathOf(QStringLiteral("old.KVF")));
+                                     t.m_messages.answers.push_back(kvf::platform::Answer::Yes);
+                                     t.m_prompter.Cancel();
+                                     t.Save(false);
+                                 },
+                                 1},
+                      CancelCase{"LoadDialog",
+                                 [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled); }, 0},
+                      CancelCase{"LoadDialogInKeyboardMode",
+                                 [](VaultCommandsTest& t) { EXPECT_EQ(t.Load(true), LoadOutcome::Cancelled); }, 0},
+                      // A cancelled key prompt still loads a vault saved without a key; anything else ends quietly.
+                      CancelCase{"LoadKeyPromptOnEncryptedVault",
+                                 [](VaultCommandsTest& t) {
+                                     t.m_dialogs.openAnswers.emplace_back(t.PathOf(QStringLiteral("old.KVF")));
+                                     t.m_prompter.Cancel();
+                                     EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled);
+                                 },
+                                 1},
+                      CancelCase{"LoadKeyPromptOnEmptyFile",
+                                 [](VaultCommandsTest& t) {
+                                     const QString empty = t.PathOf(QStringLiteral("empty.txt"));
+                                     WriteText(empty, "");
+                                     t.m_dialogs.openAnswers.emplace_back(empty);
+                                     t.m_prompter.Cancel();
+                                     EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled);
+                                     QFile::remove(empty);
+                                 },
+                                 1},
+                      CancelCase{"LoadDialogEmptyName",
+                                 [](VaultCommandsTest& t) {
+                                     t.m_dialogs.openAnswers.emplace_back(QString());
+                                     EXPECT_EQ(t.Load(false), LoadOutcome::Cancelled);
+                                 },
+                                 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Replacing a vault -----------------------------------------------------------------------------
+
+TEST_F(VaultCommandsTest, ReplacingAnExistingVaultIsAlwaysConfirmed)
+{
+    using kvf::platform::Answer;
+    const struct
+    {
+        const char* chosen;           // as typed in the dialog
+        std::optional<Answer> answer; // nullopt: no question expected
+        bool replaced;
+    } cases[] = {
+        {"old", Answer::No, false}, // ".KVF" added after the dialog: the dialog could not have asked
+        {"old", Answer::Yes, true},     {"old.KVF", Answer::No, false},
+        {"old.KVF", Answer::Yes, true}, {"new", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        for (const QString& name : FilesInDir()) {
+            QFile::remove(PathOf(name));
+        }
+        SaveAs(QStringLiteral("old"), QStringLiteral("old key"));
+        const QByteArray oldVault = ReadAll(PathOf(QStringLiteral("old.KVF")));
+        ResetRecords();
+        m_messages.asked.clear();
+        Fill(kSample);
+
+        SaveAs(QString::fromLatin1(c.chosen), QStringLiteral("new key"), c.answer);
+
+        if (c.answer) {
+            ASSERT_EQ(m_messages.asked.size(), 1u);
+            EXPECT_EQ(m_messages.asked[0].text, QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                                    .arg(PathOf(QStringLiteral("old.KVF"))));
+            EXPECT_EQ(m_messages.asked[0].caption, QStringLiteral("Confirm Save As"));
+            EXPECT_FALSE(m_messages.asked[0].withCancel);
+        } else {
+            EXPECT_TRUE(m_messages.asked.empty());
+        }
+        const bool oldKept = ReadAll(PathOf(QStringLiteral("old.KVF"))) == oldVault;
+        if (c.replaced) {
+            EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Saved")});
+            EXPECT_EQ(oldKept, QString::fromLatin1(c.chosen) == QStringLiteral("new"));
+        } else {
+            EXPECT_TRUE(oldKept);
+            EXPECT_TRUE(m_statuses.isEmpty());
+            EXPECT_TRUE(m_prompter.asked.empty()) << "no key asked for a Save the user declined";
+            m_prompter.answers.clear();
+        }
+    }
+}
 
 // --- The name Save writes -------------------------------------------------------------------------
 
@@ -634,7 +712,7 @@ TEST_F(VaultCommandsTest, FailedSaveKeepsThePreviousVault)
 TEST_F(VaultCommandsTest, SaveIntoMissingFolderThrows)
 {
     m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("missing/v")));
-    m_prompter.Answer(QStringLiteral("k"));
+    m_prompter.Answer(QStringLiteral("k")).Answer(QStringLiteral("k"));
     try {
         Save(false);
         ADD_FAILURE() << "Save reported no error";
@@ -731,5 +809,137 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, Startup,
                                            StartupCase{"WrongKey", QStringLiteral("wrong"), LoadOutcome::InvalidKey},
                                            StartupCase{"PromptCancelled", std::nullopt, LoadOutcome::InvalidKey}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// --- Closing with unsaved records -----------------------------------------------------------------
+
+namespace {
+
+struct CloseCase
+{
+    const char* name;
+    std::function<void(VaultCommandsTest&)> change; // what happens after the vault was loaded
+    bool asks;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CloseQuestion : public VaultCommandsTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(CloseQuestion, AsksOnlyWhenRecordsChangedSinceTheLastLoadOrSave)
+{
+    Fill(kSample);
+    SaveAs(QStringLiteral("v"), QStringLiteral("k"));
+    Fill(kOnScreen);
+    m_dialogs.openAnswers.emplace_back(PathOf(QStringLiteral("v.KVF")));
+    m_prompter.Answer(QStringLiteral("k"));
+    ASSERT_EQ(Load(false), LoadOutcome::Loaded);
+
+    GetParam().change(*this);
+    m_messages.asked.clear(); // a Save's replace question is not the one under test
+    m_messages.answers = {kvf::platform::Answer::No};
+    EXPECT_TRUE(m_commands->MayClose());
+    if (GetParam().asks) {
+        ASSERT_EQ(m_messages.asked.size(), 1u);
+        EXPECT_EQ(m_messages.asked[0].text, QStringLiteral("Save changes to the vault?"));
+        EXPECT_TRUE(m_messages.asked[0].withCancel);
+    } else {
+        EXPECT_TRUE(m_messages.asked.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VaultCommands, CloseQuestion,
+    ::testing::Values(CloseCase{"Unchanged", [](VaultCommandsTest&) {}, false},
+                      CloseCase{"RowAdded",
+                                [](VaultCommandsTest& t) {
+                                    t.m_notes.addTopLevelItem(new QTreeWidgetItem({"n", "d"}));
+                                },
+                                true},
+                      CloseCase{"FieldEdited",
+                                [](VaultCommandsTest& t) { t.m_accounts.topLevelItem(0)->setText(2, "new"); }, true},
+                      CloseCase{"EditedToTheSameText",
+                                [](VaultCommandsTest& t) {
+                                    QTreeWidgetItem* row = t.m_accounts.topLevelItem(0);
+                                    row->setText(1, row->text(1));
+                                },
+                                false},
+                      CloseCase{"RowRemoved", [](VaultCommandsTest& t) { delete t.m_bookmarks.topLevelItem(0); }, true},
+                      CloseCase{"ListCleared", [](VaultCommandsTest& t) { t.m_accounts.clear(); }, true},
+                      CloseCase{"EmptyListCleared",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.SaveAs(QStringLiteral("v"), QStringLiteral("k"));
+                                    t.m_accounts.clear();
+                                },
+                                false},
+                      CloseCase{"ChangedThenSaved",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.SaveAs(QStringLiteral("v"), QStringLiteral("k"));
+                                },
+                                false},
+                      CloseCase{"ChangedThenFailedLoad",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.m_dialogs.openAnswers.emplace_back(t.PathOf(QStringLiteral("v.KVF")));
+                                    t.m_prompter.Answer(QStringLiteral("wrong"));
+                                    t.Load(false);
+                                },
+                                true},
+                      CloseCase{"ChangedThenLoaded",
+                                [](VaultCommandsTest& t) {
+                                    t.m_accounts.clear();
+                                    t.m_dialogs.openAnswers.emplace_back(t.PathOf(QStringLiteral("v.KVF")));
+                                    t.m_prompter.Answer(QStringLiteral("k"));
+                                    t.Load(false);
+                                },
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VaultCommandsTest, CloseQuestionAnswers)
+{
+    using kvf::platform::Answer;
+    const struct
+    {
+        const char* name;
+        Answer answer;
+        bool saveDialogAnswered; // Yes: the Save runs, or is cancelled at its dialog
+        bool closes;
+        bool saved;
+    } cases[] = {
+        {"No", Answer::No, false, true, false},
+        {"Cancel", Answer::Cancel, false, false, false},
+        {"YesSaves", Answer::Yes, true, true, true},
+        {"YesButSaveCancelled", Answer::Yes, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : FilesInDir()) {
+            QFile::remove(PathOf(name));
+        }
+        m_accounts.addTopLevelItem(new QTreeWidgetItem({"t", "u", "p"}));
+        m_messages.answers.push_back(c.answer);
+        if (c.saveDialogAnswered) {
+            m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("closing")));
+            m_prompter.Answer(QStringLiteral("k")).Answer(QStringLiteral("k"));
+        }
+        EXPECT_EQ(m_commands->MayClose(), c.closes);
+        EXPECT_EQ(FilesInDir(), c.saved ? QStringList{QStringLiteral("closing.KVF")} : QStringList{});
+        // Asked again next time unless the records were saved.
+        m_messages.asked.clear();
+        m_messages.answers.push_back(Answer::No);
+        m_commands->MayClose();
+        EXPECT_EQ(m_messages.asked.size(), c.saved ? 0u : 1u);
+        m_messages.answers.clear();
+        m_messages.asked.clear();
+    }
+}
 
 } // namespace

@@ -1,0 +1,221 @@
+#include "tools/gui/FileCommands.h"
+
+#include "core/Secure.h"
+#include "vault/Cp1252.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace kvf::tools {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kKeyCaption = QStringLiteral("Key");
+const QString kKeyPrompt = QStringLiteral("Enter The Key");
+
+struct DirectionTexts
+{
+    QString folder;  // below the program folder
+    QString working; // followed by the percentage done
+    QString done;
+    QString failed;
+};
+
+DirectionTexts TextsOf(ContainerDirection direction)
+{
+    if (direction == ContainerDirection::Encrypt) {
+        return {QStringLiteral("Container/Encrypted"), QStringLiteral("Encrypting"), QStringLiteral("File Encrypted"),
+                QStringLiteral("Error Encrypting")};
+    }
+    return {QStringLiteral("Container/Decrypted"), QStringLiteral("Decrypting"), QStringLiteral("File Decrypted"),
+            QStringLiteral("Error Decrypting")};
+}
+
+// Thrown by the progress report to abandon an operation whose window has gone.
+struct Abandoned
+{
+};
+
+QTreeWidgetItem* SelectedRow(QTreeWidget* list)
+{
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+std::filesystem::path ToPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The key as Windows-1252 bytes, the form the container's key is hashed in, on the heap so that handing
+// it to the worker moves no copy of it.
+std::unique_ptr<core::SecureString> KeyBytes(QString& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    text.fill(QChar(u'\0'));
+    auto key = std::make_unique<core::SecureString>();
+    char32_t bad = 0;
+    const bool converted =
+        vault::Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), *key, &bad);
+    core::WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    if (!converted) {
+        throw ContainerKeyError(FileCommands::KeyRefusal(bad).toStdString());
+    }
+    return key;
+}
+
+} // namespace
+
+FileCommands::FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
+                           platform::Shell& shell, QString programFolder, QObject* parent)
+    : QObject(parent), m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell),
+      m_programFolder(std::move(programFolder))
+{
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100ms);
+    connect(m_progressTimer, &QTimer::timeout, this, &FileCommands::ShowProgress);
+}
+
+FileCommands::~FileCommands()
+{
+    m_worker.request_stop();
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+QString FileCommands::KeyRefusal(char32_t character)
+{
+    const QString code = QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0');
+    return QStringLiteral("The key holds the character \"%1\" (U+%2), which a container key cannot hold: keys are "
+                          "Windows-1252 text. Nothing was written.")
+        .arg(QString::fromUcs4(&character, 1), code);
+}
+
+QString FileCommands::FolderOf(ContainerDirection direction) const
+{
+    return QDir(m_programFolder).filePath(TextsOf(direction).folder);
+}
+
+void FileCommands::Drop(const QStringList& droppedFiles)
+{
+    for (const QString& name : droppedFiles) {
+        m_lists.Files()->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+    }
+}
+
+void FileCommands::Encrypt()
+{
+    Transform(ContainerDirection::Encrypt);
+}
+
+void FileCommands::Decrypt()
+{
+    Transform(ContainerDirection::Decrypt);
+}
+
+void FileCommands::Remove()
+{
+    if (!WaitUntilIdle()) {
+        return;
+    }
+    delete SelectedRow(m_lists.Files());
+}
+
+bool FileCommands::WaitUntilIdle()
+{
+    while (m_busy) {
+        QEventLoop loop;
+        bool ended = false;
+        const auto connection = connect(this, &FileCommands::OperationEnded, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        loop.exec();
+        disconnect(connection);
+        if (!ended) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void FileCommands::Transform(ContainerDirection direction)
+{
+    if (!WaitUntilIdle()) {
+        return;
+    }
+    const QTreeWidgetItem* row = SelectedRow(m_lists.Files());
+    if (!row) {
+        return;
+    }
+    QString keyText;
+    if (!m_prompter.PromptForText(kKeyCaption, kKeyPrompt, keyText, false)) {
+        return;
+    }
+    std::unique_ptr<core::SecureString> key = KeyBytes(keyText);
+    // The row may go while the operation runs; its text is what counts.
+    const QString source = row->text(0);
+    const QString destination = QDir(FolderOf(direction)).filePath(QFileInfo(source).fileName());
+
+    m_busy = true;
+    m_direction = direction;
+    m_done = 0;
+    m_total = 0;
+    ShowProgress();
+    m_progressTimer->start();
+    m_worker = std::jthread([this, direction, source = ToPath(source), destination = ToPath(destination),
+                             key = std::move(key)](std::stop_token stop) mutable {
+        bool succeeded = false;
+        try {
+            TransformFile(direction, source, destination, key->View(), [&](std::uint64_t done, std::uint64_t total) {
+                m_done = done;
+                m_total = total;
+                if (stop.stop_requested()) {
+                    throw Abandoned{};
+                }
+            });
+            succeeded = true;
+        } catch (...) {
+            // Every failure has the one status text; the operation left nothing behind.
+        }
+        key.reset(); // wiped as it goes
+        QMetaObject::invokeMethod(
+            this, [this, succeeded] { Finish(succeeded); }, Qt::QueuedConnection);
+    });
+}
+
+void FileCommands::ShowProgress()
+{
+    const std::uint64_t total = m_total;
+    const std::uint64_t percent = total == 0 ? 0 : m_done * 100 / total;
+    m_host.SetStatus(QStringLiteral("%1 %2%").arg(TextsOf(m_direction).working).arg(percent));
+}
+
+void FileCommands::Finish(bool succeeded)
+{
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    m_progressTimer->stop();
+    m_busy = false;
+    const DirectionTexts texts = TextsOf(m_direction);
+    m_host.SetStatus(succeeded ? texts.done : texts.failed);
+    if (succeeded) {
+        m_shell.Open(FolderOf(m_direction));
+    }
+    emit OperationEnded();
+}
+
+} // namespace kvf::tools

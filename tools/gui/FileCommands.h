@@ -1,0 +1,82 @@
+#pragma once
+// The Files tab: files dropped on its list, and its context-menu commands Encrypt, Decrypt and Remove.
+// Encrypt and Decrypt run the container's file operation on a worker thread, one at a time, with its
+// progress in the status line; the window stays responsive however large the file is.
+
+#include "platform/Prompter.h"
+#include "platform/Shell.h"
+#include "tools/FileContainer.h"
+#include "vault/gui/CommandHost.h"
+#include "vault/gui/RecordLists.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+
+class QTimer;
+
+namespace kvf::tools {
+
+// A key text the container cannot use; nothing was written.
+class ContainerKeyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FileCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // The rows are those of lists.Files() (ListView2), one full path each; programFolder holds
+    // Container/Encrypted and Container/Decrypted.
+    FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
+                 platform::Shell& shell, QString programFolder, QObject* parent = nullptr);
+    // A running operation is abandoned; it leaves no file behind.
+    ~FileCommands() override;
+    FileCommands(const FileCommands&) = delete;
+    FileCommands& operator=(const FileCommands&) = delete;
+
+    // One row per name, in order; nothing is checked.
+    void Drop(const QStringList& droppedFiles);
+    // Encrypt, Decrypt and Remove first wait for a running operation to end. Encrypt and Decrypt throw
+    // ContainerKeyError for a key that holds a character outside Windows-1252.
+    void Encrypt();
+    void Decrypt();
+    void Remove();
+
+    bool Busy() const { return m_busy; }
+    QString FolderOf(ContainerDirection direction) const;
+
+    static QString KeyRefusal(char32_t character);
+
+signals:
+    // An operation ended and its status text is shown.
+    void OperationEnded();
+
+private:
+    void Transform(ContainerDirection direction);
+    // False when the wait was cut short because the application is quitting.
+    bool WaitUntilIdle();
+    void ShowProgress();
+    void Finish(bool succeeded);
+
+    vault::RecordLists& m_lists;
+    vault::CommandHost& m_host;
+    platform::Prompter& m_prompter;
+    platform::Shell& m_shell;
+    QString m_programFolder;
+    bool m_busy = false;
+    ContainerDirection m_direction = ContainerDirection::Encrypt;
+    std::atomic<std::uint64_t> m_done{0};
+    std::atomic<std::uint64_t> m_total{0};
+    QTimer* m_progressTimer = nullptr;
+    std::jthread m_worker;
+};
+
+} // namespace kvf::tools
