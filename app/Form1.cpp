@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 
 #include "components/SlidePopUp.h"
+#include "components/Systray.h"
+#include "guard/SessionGuard.h"
 #include "tools/CookieCleaner.h"
 #include "tools/gui/FileCommands.h"
 #include "tools/gui/Form2.h"
@@ -16,18 +18,26 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindowStateChangeEvent>
 
 #include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+// The program's icon; a static library's resources need registering.
+static void InitAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
 
 namespace kvf::app {
 namespace {
@@ -109,6 +119,7 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
         .terminals = {QStringLiteral("x-terminal-emulator"), qEnvironmentVariable("TERMINAL")},
     });
 
+    SetUpGuard();
     BindHandlers();
 
     // The menu bar sits above the client area, as on the desktop the layout was drawn for.
@@ -191,6 +202,41 @@ void Form1::SetUpStatusBar()
         panel->setTextFormat(Qt::PlainText);
         panel->installEventFilter(this);
     }
+}
+
+void Form1::SetUpGuard()
+{
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->hide();
+    InitAppResources();
+    setWindowIcon(QIcon(QStringLiteral(":/app/vantrel-kvf.svg")));
+    Systray1 = new components::TSystray(this, m_services.systemTray.get());
+    Systray1->SetPopupMenu(ui->PopupMenu2);
+    Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
+    m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
+        .state = *this,
+        .Edit1 = Edit1,
+        .Timer1 = Timer1,
+        .Timer2 = Timer2,
+        .Timer4 = Timer4,
+        .clipboard = m_services.clipboard.get(),
+        .keys = m_services.keystrokes.get(),
+        .pause = m_services.eventPause.get(),
+        .messages = m_services.messages.get(),
+        .prompter = m_prompter,
+        .selectedAccount = [this]() -> std::optional<guard::Account> {
+            const QList<QTreeWidgetItem*> rows = ui->ListView1->selectedItems();
+            if (rows.isEmpty()) {
+                return std::nullopt;
+            }
+            return guard::Account{rows.first()->text(1), rows.first()->text(2)};
+        },
+        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
+        .minimize = [this] { showMinimized(); },
+        .restore = [this] { Systray1->RestoreApplication(Systray1); },
+        .showContents = [this](bool shown) { ui->TabControl1->setVisible(shown); },
+    });
 }
 
 void Form1::SetUpTimers()
@@ -438,7 +484,7 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::FormClose()
 {
     // Overwrite whatever credential may still be on the clipboard.
-    m_services.clipboard->SetText(QStringLiteral(" "), false);
+    m_guard->PutOnClipboard(QStringLiteral(" "), false);
 }
 
 void Form1::FormDestroy()
@@ -514,7 +560,11 @@ void Form1::About3Click()
 
 void Form1::Exit1Click()
 {
-    close();
+    // From the tray menu the window is hidden, and the tray icon still counts as an open window: closing
+    // alone would not end the program.
+    if (close()) {
+        QCoreApplication::quit();
+    }
 }
 
 void Form1::Load1Click()
@@ -527,8 +577,16 @@ void Form1::Save1Click()
     m_vaultCommands->Save();
 }
 
-void Form1::LockApp1Click() {}
-void Form1::SetIntervals1Click() {}
+void Form1::LockApp1Click()
+{
+    m_guard->LockApp();
+}
+
+void Form1::SetIntervals1Click()
+{
+    m_guard->SetIntervals();
+}
+
 void Form1::Vkeyboard1Click()
 {
     m_form2->ShowKeyboard();
@@ -564,13 +622,40 @@ void Form1::Edit2Click()
     m_recordCommands->EditAccount();
 }
 
-void Form1::UserName1Click() {}
-void Form1::Password1Click() {}
-void Form1::UserPass1Click() {}
-void Form1::userName2Click() {}
-void Form1::Password2Click() {}
-void Form1::UserName3Click() {}
-void Form1::Password3Click() {}
+void Form1::UserName1Click()
+{
+    m_guard->Copy(guard::Field::UserName);
+}
+
+void Form1::Password1Click()
+{
+    m_guard->Copy(guard::Field::Password);
+}
+
+void Form1::UserPass1Click()
+{
+    m_guard->Copy(guard::Field::UserAndPassword);
+}
+
+void Form1::userName2Click()
+{
+    m_guard->Send(guard::Field::UserName);
+}
+
+void Form1::Password2Click()
+{
+    m_guard->Send(guard::Field::Password);
+}
+
+void Form1::UserName3Click()
+{
+    m_guard->Paste(guard::Field::UserName);
+}
+
+void Form1::Password3Click()
+{
+    m_guard->Paste(guard::Field::Password);
+}
 
 void Form1::Add2Click()
 {
@@ -627,14 +712,44 @@ void Form1::DropFileTarget1Drop(components::TDropTarget&, components::TShiftStat
     m_fileCommands->Drop(DropFileTarget1->DroppedFiles);
 }
 
-void Form1::Timer1Timer() {}
-void Form1::Timer2Timer() {}
+void Form1::Timer1Timer()
+{
+    m_guard->Timer1Timer();
+}
+
+void Form1::Timer2Timer()
+{
+    m_guard->Timer2Timer();
+}
 
 void Form1::Timer3Timer()
 {
     m_desktop->ShowSwitcher(*Timer3, *this, m_form3.get());
 }
 
-void Form1::Timer4Timer() {}
+void Form1::Timer4Timer()
+{
+    m_guard->Timer4Timer();
+}
+
+void Form1::Systray1DblClick()
+{
+    m_guard->Systray1DblClick();
+}
+
+void Form1::WindowRestored()
+{
+    m_guard->WindowRestored();
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() &&
+        static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized)) {
+        // Asked once the window manager has finished restoring the window.
+        QTimer::singleShot(0, this, [this] { Run(&Form1::WindowRestored); });
+    }
+}
 
 } // namespace kvf::app

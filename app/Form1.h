@@ -18,6 +18,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 
 namespace Ui {
@@ -34,6 +35,12 @@ class RecordLists;
 class VaultCommands;
 } // namespace kvf::vault
 
+namespace kvf::guard {
+class SessionGuard;
+}
+namespace kvf::components {
+class TSystray;
+}
 namespace kvf::tools {
 class FileCommands;
 class TForm2;
@@ -121,9 +128,12 @@ public slots:
     void Timer2Timer();
     void Timer3Timer();
     void Timer4Timer();
+    void Systray1DblClick();
+    void WindowRestored();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -133,6 +143,7 @@ private:
     void SetUpStatusBar();
     void SetUpTimers();
     void SetUpSlidePopUp1();
+    void SetUpGuard();
     void BindHandlers();
     template <typename Sender, typename Signal> void Bind(Sender* sender, Signal signal, Handler handler)
     {
@@ -175,6 +186,9 @@ private:
     std::unique_ptr<tools::TForm2> m_form2;
     std::unique_ptr<tools::TForm3> m_form3;
     bool m_switcherCopy = false;
+    QLineEdit* Edit1 = nullptr;
+    components::TSystray* Systray1 = nullptr;
+    std::unique_ptr<guard::SessionGuard> m_guard;
 };
 
 } // namespace kvf::app

@@ -1,14 +1,17 @@
 // The main window with its virtual keyboard and virtual desktop, over recording fakes.
 #include "app/Form1.h"
 #include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeFileAssociation.h"
 #include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeKeystrokes.h"
 #include "platform/fake/FakeMessageBoxes.h"
 #include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeScreens.h"
 #include "platform/fake/FakeShell.h"
 #include "platform/fake/FakeSingleInstanceLock.h"
 #include "platform/fake/FakeSleeper.h"
+#include "platform/fake/FakeSystemTray.h"
 #include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
@@ -48,6 +51,9 @@ protected:
         services.fileDialogs = std::move(dialogs);
         services.sleeper = std::make_unique<fake::FakeSleeper>();
         services.screens = std::make_unique<fake::FakeScreens>();
+        services.keystrokes = std::make_unique<fake::FakeKeystrokes>();
+        services.eventPause = std::make_unique<fake::FakeEventPause>();
+        services.systemTray = std::make_unique<fake::FakeSystemTray>();
         auto workspaces = std::make_unique<fake::FakeWorkspaces>();
         m_workspaces = workspaces.get();
         services.workspaces = std::move(workspaces);
