@@ -4,65 +4,15 @@
 // manager's role, fetches the clipboard text at that moment, writes it to OUTFILE and exits 0.
 //   kvf_clipkeeper OUTFILE [TIMEOUT_SECONDS]      prints "ready" once it is the manager
 // Exit codes: 0 saved, 1 usage or X error, 2 time-out without a hand-over, 3 another manager took over.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <poll.h>
+#include "tests/e2e/XClient.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-// Waits for the next event of the display, up to the deadline.
-bool NextEvent(Display* display, XEvent& event, Deadline deadline)
-{
-    while (!XPending(display)) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(left.count()));
-    }
-    XNextEvent(display, &event);
-    return true;
-}
-
-std::string FetchClipboard(Display* display, Window window, Time time, Deadline deadline)
-{
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom property = XInternAtom(display, "KVF_CLIPKEEPER", False);
-    XConvertSelection(display, clipboard, utf8, property, window, time);
-    XEvent event;
-    while (NextEvent(display, event, deadline)) {
-        if (event.type != SelectionNotify || event.xselection.requestor != window) {
-            continue;
-        }
-        if (event.xselection.property == None) {
-            return {};
-        }
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
-                           &data);
-        std::string text(reinterpret_cast<const char*>(data), data ? count : 0);
-        XFree(data);
-        return text;
-    }
-    return {};
-}
-
-} // namespace
+using kvf::e2e::Deadline;
+using kvf::e2e::NextEvent;
 
 int main(int argc, char** argv)
 {
@@ -108,7 +58,7 @@ int main(int argc, char** argv)
         reply.time = request.time;
         reply.property = None; // anything but the hand-over is refused
         if (handOver) {
-            text = FetchClipboard(display, window, request.time, deadline);
+            text = kvf::e2e::FetchClipboard(display, window, request.time, "KVF_CLIPKEEPER", deadline).value_or("");
             reply.property = request.property == None ? request.target : request.property;
         }
         XEvent out{};

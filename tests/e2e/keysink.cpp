@@ -14,7 +14,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <poll.h>
+#include "tests/e2e/XClient.h"
+#include "vault/Utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +25,8 @@
 
 namespace {
 
-using Deadline = std::chrono::steady_clock::time_point;
+using kvf::e2e::Deadline;
+using kvf::e2e::NextEvent;
 
 struct Named
 {
@@ -75,68 +77,12 @@ char32_t CharacterOf(KeySym keysym)
     return 0;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-bool NextEvent(Display* display, XEvent& event, Deadline deadline)
-{
-    while (!XPending(display)) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(left.count()));
-    }
-    XNextEvent(display, &event);
-    return true;
-}
-
-// The clipboard's text as UTF-8, asked of its owner the way every paste does.
+// The clipboard's text as UTF-8, or "<no clipboard>" when its owner gives none within 3 seconds.
 std::string FetchClipboard(Display* display, Window window, Time time)
 {
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom property = XInternAtom(display, "KVF_KEYSINK", False);
-    XConvertSelection(display, clipboard, utf8, property, window, time);
-    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    XEvent event;
-    while (NextEvent(display, event, deadline)) {
-        if (event.type != SelectionNotify || event.xselection.requestor != window) {
-            continue;
-        }
-        if (event.xselection.property == None) {
-            return "<no clipboard>";
-        }
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(display, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
-                           &data);
-        std::string text(reinterpret_cast<const char*>(data), data ? count : 0);
-        XFree(data);
-        return text;
-    }
-    return "<no clipboard>";
+    return kvf::e2e::FetchClipboard(display, window, time, "KVF_KEYSINK",
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(3))
+        .value_or("<no clipboard>");
 }
 
 void Save(const char* path, const std::string& text)
@@ -244,7 +190,7 @@ int main(int argc, char** argv)
                 received += FetchClipboard(display, window, event.xkey.time);
             } else if (!(event.xkey.state & (ControlMask | Mod1Mask))) {
                 if (const char32_t c = CharacterOf(keysym)) {
-                    AppendUtf8(received, c);
+                    kvf::vault::AppendUtf8(received, c);
                 }
             }
             break;
