@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -28,6 +29,36 @@ private:
     static int Ignore(Display*, XErrorEvent*) { return 0; }
     XErrorHandler m_previous;
 };
+
+struct XFreeDeleter
+{
+    void operator()(unsigned char* data) const { XFree(data); }
+};
+
+// A window property as Xlib hands it over; no data when it is missing or the request failed (the window
+// is gone).
+struct Property
+{
+    int format = 0;
+    unsigned long count = 0;
+    std::unique_ptr<unsigned char, XFreeDeleter> data;
+};
+
+Property GetProperty(Display* display, Window window, Atom property, Atom type, long length)
+{
+    IgnoreErrors ignore;
+    Atom actualType = None;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Property result;
+    const int status = XGetWindowProperty(display, window, property, 0, length, False, type, &actualType,
+                                          &result.format, &result.count, &remaining, &data);
+    result.data.reset(data);
+    if (status != Success) {
+        result.data.reset();
+    }
+    return result;
+}
 
 } // namespace
 
@@ -71,21 +102,11 @@ std::vector<unsigned long> X11Workspaces::Longs(unsigned long window, const char
     if (!c) {
         return values;
     }
-    IgnoreErrors ignore;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(c->display, window, c->Intern(property), 0, 4096, False, c->Intern(type),
-                                          &actualType, &format, &count, &remaining, &data);
-    if (status == Success && data && format == 32) {
+    const Property p = GetProperty(c->display, window, c->Intern(property), c->Intern(type), 4096);
+    if (p.data && p.format == 32) {
         // Xlib hands 32-bit properties over as longs.
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        values.assign(longs, longs + count);
-    }
-    if (data) {
-        XFree(data);
+        const auto* longs = reinterpret_cast<const unsigned long*>(p.data.get());
+        values.assign(longs, longs + p.count);
     }
     return values;
 }
@@ -131,25 +152,16 @@ QStringList X11Workspaces::Names()
     if (!c) {
         return {};
     }
-    IgnoreErrors ignore;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
+    const Property p =
+        GetProperty(c->display, c->root, c->Intern("_NET_DESKTOP_NAMES"), c->Intern("UTF8_STRING"), 65536);
     QStringList names;
-    if (XGetWindowProperty(c->display, c->root, c->Intern("_NET_DESKTOP_NAMES"), 0, 65536, False,
-                           c->Intern("UTF8_STRING"), &actualType, &format, &count, &remaining, &data) == Success &&
-        data && format == 8) {
+    if (p.data && p.format == 8) {
         // NUL-terminated UTF-8 strings, one after the other.
-        const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+        const QByteArray bytes(reinterpret_cast<const char*>(p.data.get()), static_cast<qsizetype>(p.count));
         names = QString::fromUtf8(bytes).split(QChar(u'\0'));
         if (bytes.endsWith('\0')) {
             names.removeLast();
         }
-    }
-    if (data) {
-        XFree(data);
     }
     return names;
 }
