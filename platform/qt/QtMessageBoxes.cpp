@@ -1,6 +1,7 @@
 #include "platform/qt/QtMessageBoxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kvf::platform {
 
@@ -45,6 +46,19 @@ Answer QtMessageBoxes::Ask(const QString& text, const QString& caption, bool wit
     default:
         return withCancel ? Answer::Cancel : Answer::No;
     }
+}
+
+bool QtMessageBoxes::AskChoice(const QString& text, const QString& caption, const QString& acceptText,
+                               const QString& rejectText)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    QPushButton* reject = box.addButton(rejectText, QMessageBox::RejectRole);
+    box.setDefaultButton(reject);
+    box.setEscapeButton(reject);
+    box.exec();
+    return box.clickedButton() == accept;
 }
 
 } // namespace kvf::platform

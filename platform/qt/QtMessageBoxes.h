@@ -11,6 +11,9 @@ public:
     void Show(const QString& text, const QString& caption, MessageIcon icon) override;
     // Yes is the default button.
     Answer Ask(const QString& text, const QString& caption, bool withCancel) override;
+    // The second button is the default.
+    bool AskChoice(const QString& text, const QString& caption, const QString& acceptText,
+                   const QString& rejectText) override;
 };
 
 } // namespace kvf::platform
