@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
-#include "app/NotePopup.h"
+#include "components/SlidePopUp.h"
+#include "tools/CookieCleaner.h"
 #include "tools/gui/FileCommands.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
@@ -74,6 +75,7 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     SetUpLists();
     SetUpStatusBar();
     SetUpTimers();
+    SetUpSlidePopUp1();
 
     m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
     m_vaultCommands =
@@ -179,6 +181,19 @@ void Form1::SetUpTimers()
         (*timer)->setObjectName(QStringLiteral("Timer%1").arg(number++));
         (*timer)->setInterval(interval);
     }
+}
+
+// The reminder popups: Windows-era fonts mapped to the desktop's faces, on the blue texture.
+void Form1::SetUpSlidePopUp1()
+{
+    SlidePopUp1 = new components::TSlidePopUp(this, m_services.shell.get(), m_services.screens.get(), m_programFolder);
+    SlidePopUp1->setObjectName(QStringLiteral("SlidePopUp1"));
+    SlidePopUp1->Font = {components::FixedFont(12), Qt::white};
+    SlidePopUp1->HoverFont = {components::SansFont(11), Qt::blue};
+    SlidePopUp1->HoverFont.font.setUnderline(true);
+    SlidePopUp1->TitleFont = {components::SansFont(11), QPalette::WindowText};
+    SlidePopUp1->TitleFont.font.setBold(true);
+    SlidePopUp1->BackgroundImage = QImage(QStringLiteral(":/popup/BlueTexture.png"));
 }
 
 void Form1::BindHandlers()
@@ -349,7 +364,9 @@ void Form1::ShowDueNotes()
 
 void Form1::ShowPopup(const QString& title, const QString& text)
 {
-    NotePopup::Show(title, text);
+    SlidePopUp1->Title = title;
+    SlidePopUp1->Text = text;
+    SlidePopUp1->ShowPopUp(); // no room for one more: that note is not shown
 }
 
 QString Form1::KeyboardEntryText() const
@@ -464,7 +481,11 @@ void Form1::Save1Click()
 void Form1::LockApp1Click() {}
 void Form1::SetIntervals1Click() {}
 void Form1::Vkeyboard1Click() {}
-void Form1::DeleteCookies1Click() {}
+void Form1::DeleteCookies1Click()
+{
+    tools::DeleteCookiesAndCache();
+}
+
 void Form1::Create1Click() {}
 void Form1::Switch1Click() {}
 

@@ -24,6 +24,10 @@ namespace Ui {
 class Form1;
 }
 
+namespace kvf::components {
+class TSlidePopUp;
+}
+
 namespace kvf::vault {
 class RecordCommands;
 class RecordLists;
@@ -121,6 +125,7 @@ private:
     void SetUpLists();
     void SetUpStatusBar();
     void SetUpTimers();
+    void SetUpSlidePopUp1();
     void BindHandlers();
     template <typename Sender, typename Signal> void Bind(Sender* sender, Signal signal, Handler handler)
     {
@@ -158,6 +163,7 @@ private:
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
+    components::TSlidePopUp* SlidePopUp1 = nullptr;
 };
 
 } // namespace kvf::app

@@ -4,6 +4,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/QtScreens.h"
 #include "platform/qt/QtShell.h"
 #include "platform/qt/ThreadSleeper.h"
 #include "platform/xdg/XdgFileAssociation.h"
@@ -20,6 +21,7 @@ Services MakeDesktopServices()
     services.messages = std::make_unique<QtMessageBoxes>();
     services.fileDialogs = std::make_unique<QtFileDialogs>();
     services.sleeper = std::make_unique<ThreadSleeper>();
+    services.screens = std::make_unique<QtScreens>();
     return services;
 }
 

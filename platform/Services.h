@@ -6,6 +6,7 @@
 #include "platform/FileAssociation.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Screens.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/Sleeper.h"
@@ -23,6 +24,7 @@ struct Services
     std::unique_ptr<MessageBoxes> messages;
     std::unique_ptr<FileDialogs> fileDialogs;
     std::unique_ptr<Sleeper> sleeper;
+    std::unique_ptr<Screens> screens;
 };
 
 } // namespace kvf::platform

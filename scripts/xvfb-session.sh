@@ -48,14 +48,14 @@ start)
         >"$logdir/xvfb.log" 2>&1 </dev/null &
     xvfb_pid=$!
     display=""
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         display=$(tr -d '[:space:]' <"$fdfile")
         [ -n "$display" ] && break
         kill -0 "$xvfb_pid" 2>/dev/null || { rm -f "$fdfile"; die "Xvfb exited: $(tail -5 "$logdir/xvfb.log")"; }
         sleep 0.1
     done
     rm -f "$fdfile"
-    [ -n "$display" ] || { kill "$xvfb_pid"; die "Xvfb reported no display within 10 s"; }
+    [ -n "$display" ] || { kill "$xvfb_pid"; die "Xvfb reported no display within 20 s"; }
     export DISPLAY=":$display"
     # A home of its own, so openbox neither reads nor writes the user's settings.
     wmhome="$logdir/openbox-home"
@@ -66,7 +66,7 @@ start)
     printf 'DISPLAY=%s\nXVFB_PID=%s\nWM_PID=%s\n' "$DISPLAY" "$xvfb_pid" "$wm_pid" >"$state"
     # Ready once the window manager announces itself on the root window.
     wm_ready=""
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
             wm_ready=1
             break
@@ -82,7 +82,7 @@ start)
         >"$logdir/trayer.log" 2>&1 </dev/null &
     tray_pid=$!
     printf 'TRAY_PID=%s\n' "$tray_pid" >>"$state"
-    for _ in $(seq 100); do
+    for _ in $(seq 200); do
         if xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1000$\|, 1000,'; then
             echo "X session on $DISPLAY (Xvfb $xvfb_pid, openbox $wm_pid, trayer $tray_pid)"
             exit 0

@@ -1,11 +1,12 @@
 #include "app/Form1.h"
-#include "app/NotePopup.h"
 #include "app/StartUp.h"
 #include "components/DropTarget.h"
+#include "components/SlidePopUp.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeFileAssociation.h"
 #include "platform/fake/FakeFileDialogs.h"
 #include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeScreens.h"
 #include "platform/fake/FakeShell.h"
 #include "platform/fake/FakeSingleInstanceLock.h"
 #include "platform/fake/FakeSleeper.h"
@@ -20,6 +21,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,9 +70,9 @@ protected:
         m_dialogs = dialogs.get();
         m_sleeper = sleeper.get();
         m_lock->acquireResult = m_lockFree;
-        kvf::platform::Services services{std::move(lock),      std::move(association), std::move(shell),
-                                         std::move(clipboard), std::move(messages),    std::move(dialogs),
-                                         std::move(sleeper)};
+        kvf::platform::Services services{
+            std::move(lock),     std::move(association), std::move(shell),   std::move(clipboard),
+            std::move(messages), std::move(dialogs),     std::move(sleeper), std::make_unique<fake::FakeScreens>()};
         m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
                                          QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
     }
@@ -83,12 +85,7 @@ protected:
 
     void TearDown() override
     {
-        m_form.reset();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<kvf::app::NotePopup*>(widget)) {
-                widget->close();
-            }
-        }
+        m_form.reset(); // its popups go with it
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -114,11 +111,11 @@ protected:
         return path;
     }
 
-    static std::vector<kvf::app::NotePopup*> Popups()
+    static std::vector<kvf::components::TfrmSlidePopUp*> Popups()
     {
-        std::vector<kvf::app::NotePopup*> popups;
+        std::vector<kvf::components::TfrmSlidePopUp*> popups;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* popup = qobject_cast<kvf::app::NotePopup*>(widget); popup && popup->isVisible()) {
+            if (auto* popup = qobject_cast<kvf::components::TfrmSlidePopUp*>(widget); popup && popup->isVisible()) {
                 popups.push_back(popup);
             }
         }
@@ -469,8 +466,29 @@ TEST_F(Form1Test, DueNoteShowsAPopupAfterTheStartUpLoad)
 
     const auto popups = Popups();
     ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0]->findChild<QLabel*>(QStringLiteral("PopupTitle"))->text(), today);
-    EXPECT_EQ(popups[0]->findChild<QLabel*>(QStringLiteral("PopupText"))->text(), QStringLiteral("dentist"));
+    EXPECT_EQ(popups[0]->lblTitle->text(), today);
+    EXPECT_EQ(popups[0]->lblText->text(), QStringLiteral("dentist"));
+}
+
+TEST_F(Form1Test, SlidePopUp1ShowsRemindersInFixedWhiteTextOnTheBlueTexture)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    const auto* popup = m_form->findChild<kvf::components::TSlidePopUp*>(QStringLiteral("SlidePopUp1"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Font.font.pixelSize(), 12);
+    const QFontMetrics fixed(popup->Font.font);
+    EXPECT_EQ(fixed.horizontalAdvance(QLatin1Char('i')), fixed.horizontalAdvance(QLatin1Char('W'))) << "monospace";
+    EXPECT_EQ(popup->Font.color.Resolve(), QColor(Qt::white));
+    EXPECT_EQ(popup->HoverFont.font.pixelSize(), 11);
+    EXPECT_TRUE(popup->HoverFont.font.underline());
+    EXPECT_EQ(popup->HoverFont.color.Resolve(), QColor(Qt::blue));
+    EXPECT_EQ(popup->TitleFont.font.pixelSize(), 11);
+    EXPECT_TRUE(popup->TitleFont.font.bold());
+    EXPECT_EQ(popup->TitleFont.color.Resolve(), QApplication::palette().color(QPalette::WindowText));
+    EXPECT_EQ(popup->BackgroundImage.size(), QSize(216, 183));
+    const QColor texture = popup->BackgroundImage.pixelColor(100, 100);
+    EXPECT_GT(texture.blue(), texture.red() + 60) << "a blue texture";
+    EXPECT_EQ(popup->URL, QUrl::fromLocalFile(QDir(m_folder.path()).filePath(QStringLiteral("help.html"))).toString());
 }
 
 TEST_F(Form1Test, ShowPasswordsTogglesColumnWidthAndCaption)
