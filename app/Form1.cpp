@@ -1,8 +1,13 @@
 #include "app/Form1.h"
 
 #include "components/SlidePopUp.h"
+#include "components/Systray.h"
+#include "guard/SessionGuard.h"
 #include "tools/CookieCleaner.h"
 #include "tools/gui/FileCommands.h"
+#include "tools/gui/Form2.h"
+#include "tools/gui/Form3.h"
+#include "tools/gui/VirtualDesktop.h"
 #include "ui_Form1.h"
 #include "vault/gui/RecordCommands.h"
 #include "vault/gui/RecordLists.h"
@@ -13,18 +18,26 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindowStateChangeEvent>
 
 #include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+// The program's icon; a static library's resources need registering.
+static void InitAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
 
 namespace kvf::app {
 namespace {
@@ -62,6 +75,14 @@ struct ListLayout
     std::vector<int> widths;
 };
 
+// In the copy on the second workspace: the program that started it.
+std::optional<std::int64_t> StarterPid()
+{
+    bool ok = false;
+    const qint64 pid = qEnvironmentVariable(qPrintable(tools::VirtualDesktop::kStarterVariable)).toLongLong(&ok);
+    return ok && pid > 0 ? std::optional<std::int64_t>(pid) : std::nullopt;
+}
+
 } // namespace
 
 Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringList arguments, QString programFolder,
@@ -87,7 +108,18 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     m_fileCommands = std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                            *m_prompter, *m_services.shell, m_programFolder);
     SetUpDropTarget();
+    m_desktop = std::make_unique<tools::VirtualDesktop>(tools::VirtualDesktop::Context{
+        .workspaces = m_services.workspaces.get(),
+        .processes = m_services.processes.get(),
+        .messages = m_services.messages.get(),
+        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
+        .programPath = QCoreApplication::applicationFilePath(),
+        .ownPid = QCoreApplication::applicationPid(),
+        .starterPid = StarterPid(),
+        .terminals = {QStringLiteral("x-terminal-emulator"), qEnvironmentVariable("TERMINAL")},
+    });
 
+    SetUpGuard();
     BindHandlers();
 
     // The menu bar sits above the client area, as on the desktop the layout was drawn for.
@@ -170,6 +202,41 @@ void Form1::SetUpStatusBar()
         panel->setTextFormat(Qt::PlainText);
         panel->installEventFilter(this);
     }
+}
+
+void Form1::SetUpGuard()
+{
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->hide();
+    InitAppResources();
+    setWindowIcon(QIcon(QStringLiteral(":/app/vantrel-kvf.svg")));
+    Systray1 = new components::TSystray(this, m_services.systemTray.get());
+    Systray1->SetPopupMenu(ui->PopupMenu2);
+    Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
+    m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
+        .state = *this,
+        .Edit1 = Edit1,
+        .Timer1 = Timer1,
+        .Timer2 = Timer2,
+        .Timer4 = Timer4,
+        .clipboard = m_services.clipboard.get(),
+        .keys = m_services.keystrokes.get(),
+        .pause = m_services.eventPause.get(),
+        .messages = m_services.messages.get(),
+        .prompter = m_prompter,
+        .selectedAccount = [this]() -> std::optional<guard::Account> {
+            const QList<QTreeWidgetItem*> rows = ui->ListView1->selectedItems();
+            if (rows.isEmpty()) {
+                return std::nullopt;
+            }
+            return guard::Account{rows.first()->text(1), rows.first()->text(2)};
+        },
+        .setStatus = [this](const QString& text) { SetStatusText(0, text); },
+        .minimize = [this] { showMinimized(); },
+        .restore = [this] { Systray1->RestoreApplication(Systray1); },
+        .showContents = [this](bool shown) { ui->TabControl1->setVisible(shown); },
+    });
 }
 
 void Form1::SetUpTimers()
@@ -269,6 +336,7 @@ Form1::StartOutcome Form1::FormCreate()
     const StartChoice choice = ChooseStartMode(m_arguments);
     StartupVaultPath = choice.vaultPath;
 
+    m_switcherCopy = choice.mode == StartMode::Switcher;
     switch (choice.mode) {
     case StartMode::Switcher:
         // No taskbar button for the copy on the second desktop; closing it still ends it.
@@ -312,6 +380,29 @@ Form1::StartOutcome Form1::FormCreate()
         return StartOutcome::Quit;
     }
     return StartOutcome::Run;
+}
+
+void Form1::CreateSecondaryWindows()
+{
+    m_form2 = std::make_unique<tools::TForm2>(tools::TForm2::Context{
+        .keyboardKeyMode = KeyboardKeyMode,
+        .setModeText = [this](const QString& text) { SetStatusText(1, text); },
+        .load = [this] { ui->Load1->trigger(); },
+        .save = [this] { ui->Save1->trigger(); },
+        .prompter = m_prompter,
+        .clipboard = m_services.clipboard.get(),
+    });
+    m_form3 = std::make_unique<tools::TForm3>(tools::TForm3::Context{
+        .switchBack = [this] { return m_desktop->SwitchBack(VirtualDesktopHandle); },
+        .closeMainWindow = [this] { close(); },
+    });
+}
+
+void Form1::ShowAtStart()
+{
+    if (!m_switcherCopy) {
+        show();
+    }
 }
 
 void Form1::StartSteps()
@@ -371,7 +462,7 @@ void Form1::ShowPopup(const QString& title, const QString& text)
 
 QString Form1::KeyboardEntryText() const
 {
-    return {};
+    return m_form2 ? m_form2->EntryText() : QString();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -384,12 +475,16 @@ void Form1::closeEvent(QCloseEvent* event)
     }
     FormClose();
     QMainWindow::closeEvent(event);
+    // Closing the main window ends the program, whichever other windows are open.
+    if (event->isAccepted()) {
+        QCoreApplication::quit();
+    }
 }
 
 void Form1::FormClose()
 {
     // Overwrite whatever credential may still be on the clipboard.
-    m_services.clipboard->SetText(QStringLiteral(" "), false);
+    m_guard->PutOnClipboard(QStringLiteral(" "), false);
 }
 
 void Form1::FormDestroy()
@@ -465,7 +560,11 @@ void Form1::About3Click()
 
 void Form1::Exit1Click()
 {
-    close();
+    // From the tray menu the window is hidden, and the tray icon still counts as an open window: closing
+    // alone would not end the program.
+    if (close()) {
+        QCoreApplication::quit();
+    }
 }
 
 void Form1::Load1Click()
@@ -478,16 +577,35 @@ void Form1::Save1Click()
     m_vaultCommands->Save();
 }
 
-void Form1::LockApp1Click() {}
-void Form1::SetIntervals1Click() {}
-void Form1::Vkeyboard1Click() {}
+void Form1::LockApp1Click()
+{
+    m_guard->LockApp();
+}
+
+void Form1::SetIntervals1Click()
+{
+    m_guard->SetIntervals();
+}
+
+void Form1::Vkeyboard1Click()
+{
+    m_form2->ShowKeyboard();
+}
+
 void Form1::DeleteCookies1Click()
 {
     tools::DeleteCookiesAndCache();
 }
 
-void Form1::Create1Click() {}
-void Form1::Switch1Click() {}
+void Form1::Create1Click()
+{
+    m_desktop->CreateVirtualDesktop(VirtualDesktopHandle, PreviousDesktopHandle);
+}
+
+void Form1::Switch1Click()
+{
+    m_desktop->Switch();
+}
 
 void Form1::Add1Click()
 {
@@ -504,13 +622,40 @@ void Form1::Edit2Click()
     m_recordCommands->EditAccount();
 }
 
-void Form1::UserName1Click() {}
-void Form1::Password1Click() {}
-void Form1::UserPass1Click() {}
-void Form1::userName2Click() {}
-void Form1::Password2Click() {}
-void Form1::UserName3Click() {}
-void Form1::Password3Click() {}
+void Form1::UserName1Click()
+{
+    m_guard->Copy(guard::Field::UserName);
+}
+
+void Form1::Password1Click()
+{
+    m_guard->Copy(guard::Field::Password);
+}
+
+void Form1::UserPass1Click()
+{
+    m_guard->Copy(guard::Field::UserAndPassword);
+}
+
+void Form1::userName2Click()
+{
+    m_guard->Send(guard::Field::UserName);
+}
+
+void Form1::Password2Click()
+{
+    m_guard->Send(guard::Field::Password);
+}
+
+void Form1::UserName3Click()
+{
+    m_guard->Paste(guard::Field::UserName);
+}
+
+void Form1::Password3Click()
+{
+    m_guard->Paste(guard::Field::Password);
+}
 
 void Form1::Add2Click()
 {
@@ -567,14 +712,44 @@ void Form1::DropFileTarget1Drop(components::TDropTarget&, components::TShiftStat
     m_fileCommands->Drop(DropFileTarget1->DroppedFiles);
 }
 
-void Form1::Timer1Timer() {}
-void Form1::Timer2Timer() {}
+void Form1::Timer1Timer()
+{
+    m_guard->Timer1Timer();
+}
+
+void Form1::Timer2Timer()
+{
+    m_guard->Timer2Timer();
+}
 
 void Form1::Timer3Timer()
 {
-    Timer3->stop();
+    m_desktop->ShowSwitcher(*Timer3, *this, m_form3.get());
 }
 
-void Form1::Timer4Timer() {}
+void Form1::Timer4Timer()
+{
+    m_guard->Timer4Timer();
+}
+
+void Form1::Systray1DblClick()
+{
+    m_guard->Systray1DblClick();
+}
+
+void Form1::WindowRestored()
+{
+    m_guard->WindowRestored();
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() &&
+        static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized)) {
+        // Asked once the window manager has finished restoring the window.
+        QTimer::singleShot(0, this, [this] { Run(&Form1::WindowRestored); });
+    }
+}
 
 } // namespace kvf::app

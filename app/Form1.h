@@ -18,6 +18,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QTimer;
 
 namespace Ui {
@@ -34,8 +35,17 @@ class RecordLists;
 class VaultCommands;
 } // namespace kvf::vault
 
+namespace kvf::guard {
+class SessionGuard;
+}
+namespace kvf::components {
+class TSystray;
+}
 namespace kvf::tools {
 class FileCommands;
+class TForm2;
+class TForm3;
+class VirtualDesktop;
 } // namespace kvf::tools
 
 namespace kvf::app {
@@ -60,6 +70,10 @@ public:
 
     // The start sequence. Quit: the process ends with exit code 0 without showing the window.
     StartOutcome FormCreate();
+    // The virtual keyboard and the desktop switch button, both hidden; made after FormCreate.
+    void CreateSecondaryWindows();
+    // Shows the main window, except in the copy on the second workspace, which shows only its button.
+    void ShowAtStart();
 
     QString StatusText(int panel) const;
     void SetStatusText(int panel, const QString& text);
@@ -114,9 +128,12 @@ public slots:
     void Timer2Timer();
     void Timer3Timer();
     void Timer4Timer();
+    void Systray1DblClick();
+    void WindowRestored();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,6 +143,7 @@ private:
     void SetUpStatusBar();
     void SetUpTimers();
     void SetUpSlidePopUp1();
+    void SetUpGuard();
     void BindHandlers();
     template <typename Sender, typename Signal> void Bind(Sender* sender, Signal signal, Handler handler)
     {
@@ -164,6 +182,13 @@ private:
     QTimer* Timer3 = nullptr;
     QTimer* Timer4 = nullptr;
     components::TSlidePopUp* SlidePopUp1 = nullptr;
+    std::unique_ptr<tools::VirtualDesktop> m_desktop;
+    std::unique_ptr<tools::TForm2> m_form2;
+    std::unique_ptr<tools::TForm3> m_form3;
+    bool m_switcherCopy = false;
+    QLineEdit* Edit1 = nullptr;
+    components::TSystray* Systray1 = nullptr;
+    std::unique_ptr<guard::SessionGuard> m_guard;
 };
 
 } // namespace kvf::app

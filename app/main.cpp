@@ -7,12 +7,15 @@
 int main(int argc, char** argv)
 {
     kvf::app::KvfApplication application(argc, argv);
+    // The program ends when its main window closes (Form1 quits then), not when its last window hides.
+    application.setQuitOnLastWindowClosed(false);
     kvf::app::DialogPrompter prompter;
     kvf::app::Form1 form(kvf::platform::MakeDesktopServices(), &prompter, application.arguments(),
                          kvf::platform::ProgramFolder());
     if (form.FormCreate() == kvf::app::Form1::StartOutcome::Quit) {
         return 0;
     }
-    form.show();
+    form.CreateSecondaryWindows();
+    form.ShowAtStart();
     return application.exec();
 }

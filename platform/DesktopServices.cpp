@@ -2,11 +2,16 @@
 
 #include "platform/posix/FlockSingleInstanceLock.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtEventPause.h"
 #include "platform/qt/QtFileDialogs.h"
 #include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/QtProcesses.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtShell.h"
+#include "platform/qt/QtSystemTray.h"
 #include "platform/qt/ThreadSleeper.h"
+#include "platform/x11/X11Workspaces.h"
+#include "platform/x11/XTestKeystrokes.h"
 #include "platform/xdg/XdgFileAssociation.h"
 
 namespace kvf::platform {
@@ -22,6 +27,11 @@ Services MakeDesktopServices()
     services.fileDialogs = std::make_unique<QtFileDialogs>();
     services.sleeper = std::make_unique<ThreadSleeper>();
     services.screens = std::make_unique<QtScreens>();
+    services.workspaces = std::make_unique<X11Workspaces>();
+    services.processes = std::make_unique<QtProcesses>();
+    services.keystrokes = std::make_unique<XTestKeystrokes>();
+    services.eventPause = std::make_unique<QtEventPause>();
+    services.systemTray = std::make_unique<QtSystemTray>();
     return services;
 }
 

@@ -11,6 +11,7 @@ packages=(
   xvfb openbox xdotool xclip x11-utils x11-xkb-utils trayer xterm
   shared-mime-info desktop-file-utils xdg-utils
   fonts-dejavu-core
+  python3
 )
 
 missing=()

@@ -41,6 +41,17 @@ public:
         answers.pop_front();
         return answer;
     }
+    // Recorded with the shown boxes; answered from the same queue (empty: No).
+    bool AskYesNo(const QString& text, const QString& caption, MessageIcon icon) override
+    {
+        shown.push_back({text, caption, icon});
+        if (answers.empty()) {
+            return false;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer == Answer::Yes;
+    }
 
     struct Choice
     {

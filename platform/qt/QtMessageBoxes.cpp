@@ -4,8 +4,9 @@
 #include <QPushButton>
 
 namespace kvf::platform {
+namespace {
 
-void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIcon icon)
+QMessageBox::Icon QtIcon(MessageIcon icon)
 {
     QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
     switch (icon) {
@@ -22,7 +23,14 @@ void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIc
         qtIcon = QMessageBox::Question;
         break;
     }
-    QMessageBox box(qtIcon, caption, text, QMessageBox::Ok);
+    return qtIcon;
+}
+
+} // namespace
+
+void QtMessageBoxes::Show(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::Ok);
     // Messages carry file names and typed text; none of it is markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -46,6 +54,15 @@ Answer QtMessageBoxes::Ask(const QString& text, const QString& caption, bool wit
     default:
         return withCancel ? Answer::Cancel : Answer::No;
     }
+}
+
+bool QtMessageBoxes::AskYesNo(const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox box(QtIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool QtMessageBoxes::AskChoice(const QString& text, const QString& caption, const QString& acceptText,

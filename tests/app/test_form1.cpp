@@ -3,13 +3,18 @@
 #include "components/DropTarget.h"
 #include "components/SlidePopUp.h"
 #include "platform/fake/FakeClipboard.h"
+#include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeFileAssociation.h"
 #include "platform/fake/FakeFileDialogs.h"
+#include "platform/fake/FakeKeystrokes.h"
 #include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeScreens.h"
 #include "platform/fake/FakeShell.h"
 #include "platform/fake/FakeSingleInstanceLock.h"
 #include "platform/fake/FakeSleeper.h"
+#include "platform/fake/FakeSystemTray.h"
+#include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/ScriptedPrompter.h"
 #include "vault/VaultFile.h"
 
@@ -70,9 +75,19 @@ protected:
         m_dialogs = dialogs.get();
         m_sleeper = sleeper.get();
         m_lock->acquireResult = m_lockFree;
-        kvf::platform::Services services{
-            std::move(lock),     std::move(association), std::move(shell),   std::move(clipboard),
-            std::move(messages), std::move(dialogs),     std::move(sleeper), std::make_unique<fake::FakeScreens>()};
+        kvf::platform::Services services{std::move(lock),
+                                         std::move(association),
+                                         std::move(shell),
+                                         std::move(clipboard),
+                                         std::move(messages),
+                                         std::move(dialogs),
+                                         std::move(sleeper),
+                                         std::make_unique<fake::FakeScreens>(),
+                                         std::make_unique<fake::FakeWorkspaces>(),
+                                         std::make_unique<fake::FakeProcesses>(),
+                                         std::make_unique<fake::FakeKeystrokes>(),
+                                         std::make_unique<fake::FakeEventPause>(),
+                                         std::make_unique<fake::FakeSystemTray>()};
         m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
                                          QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
     }
@@ -770,6 +785,39 @@ TEST_F(Form1Test, HandlerErrorIsShownAndTheProgramRunsOn)
         << m_messages->shown[0].text.toStdString();
     EXPECT_EQ(m_messages->shown[0].icon, MessageIcon::Error);
     EXPECT_EQ(List("ListView1")->topLevelItemCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    EXPECT_FALSE(m_form->windowIcon().isNull());
+    auto* row =
+        new QTreeWidgetItem(QStringList{QStringLiteral("mail"), QStringLiteral(" ann "), QStringLiteral("pw1")});
+    List("ListView1")->addTopLevelItem(row);
+    row->setSelected(true);
+
+    Trigger("UserPass1");
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral("ann  / pw1"));
+    EXPECT_TRUE(m_clipboard->history.back().secret);
+    EXPECT_TRUE(Child<QTimer>("Timer1")->isActive());
+    Trigger("Password2");
+    EXPECT_TRUE(Child<QTimer>("Timer2")->isActive());
+    EXPECT_EQ(m_form->PendingSendText, QStringLiteral("pw1"));
+
+    m_prompter.Answer(QStringLiteral("Code"));
+    Trigger("LockApp1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_form->isVisible(); }, 2000)) << "not locked into the tray";
+    EXPECT_TRUE(m_form->isMinimized());
+    m_prompter.Answer(QStringLiteral("cODE"));
+    m_form->Systray1DblClick();
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_TRUE(m_form->LockCode.isEmpty());
 }
 
 } // namespace

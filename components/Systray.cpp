@@ -1,0 +1,198 @@
+#include "components/Systray.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+namespace kvf::components {
+
+TSystray::TSystray(QWidget* owner, platform::SystemTray* tray) : QObject(owner), m_owner(owner), m_tray(tray)
+{
+    OnDblClick = [this](TSystray* sender) { RestoreApplication(sender); };
+    OnRightClick = [this](TSystray* sender) { PopupAtCursor(sender); };
+    setObjectName(QStringLiteral("Systray1"));
+    m_owner->installEventFilter(this);
+}
+
+TSystray::~TSystray()
+{
+    RemoveIcon();
+}
+
+QIcon TSystray::IconImage() const
+{
+    if (!m_icon.isNull()) {
+        return m_icon;
+    }
+    const QIcon own = m_owner->windowIcon();
+    return own.isNull() ? QApplication::windowIcon() : own;
+}
+
+void TSystray::AddIcon()
+{
+    if (m_iconShown) {
+        return;
+    }
+    m_trayIcon = new QSystemTrayIcon(IconImage(), this);
+    m_trayIcon->setObjectName(QStringLiteral("Systray1Icon"));
+    m_trayIcon->setToolTip(m_hint);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (!m_enabled) {
+            return;
+        }
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            LeftClick();
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            DblClick();
+            break;
+        case QSystemTrayIcon::Context:
+            RightClick();
+            break;
+        default:
+            break;
+        }
+    });
+    m_trayIcon->show();
+    m_iconShown = true;
+}
+
+void TSystray::ModifyIcon()
+{
+    if (!m_iconShown) {
+        return;
+    }
+    m_trayIcon->setIcon(IconImage());
+    m_trayIcon->setToolTip(m_hint);
+}
+
+void TSystray::RemoveIcon()
+{
+    if (!m_iconShown) {
+        return;
+    }
+    m_trayIcon->hide();
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
+    m_iconShown = false;
+}
+
+void TSystray::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled) {
+        return;
+    }
+    m_enabled = enabled;
+    if (!m_owner->isMinimized()) {
+        return;
+    }
+    if (enabled) {
+        AppMinimize();
+    } else if (m_iconShown) {
+        RemoveIcon();
+        m_owner->showMinimized();
+    }
+}
+
+void TSystray::SetIcon(const QIcon& icon)
+{
+    m_icon = icon;
+    if (m_enabled) {
+        ModifyIcon();
+    }
+}
+
+void TSystray::SetHint(const QString& hint)
+{
+    if (hint == m_hint) {
+        return;
+    }
+    m_hint = hint;
+    if (m_enabled) {
+        ModifyIcon();
+    }
+}
+
+void TSystray::AppMinimize()
+{
+    // Without a notification area the window must stay reachable: it stays on the taskbar.
+    if (!m_enabled || m_iconShown || !m_tray->Available()) {
+        return;
+    }
+    AddIcon();
+    m_owner->hide();
+}
+
+void TSystray::AppRestore()
+{
+    if (!m_enabled || !m_iconShown) {
+        return;
+    }
+    m_owner->raise();
+    m_owner->activateWindow();
+    RemoveIcon();
+    m_owner->show();
+}
+
+void TSystray::DblClick()
+{
+    if (OnDblClick) {
+        OnDblClick(this);
+    }
+}
+
+void TSystray::LeftClick()
+{
+    if (OnLeftClick) {
+        OnLeftClick(this);
+    }
+}
+
+void TSystray::RightClick()
+{
+    if (OnRightClick) {
+        OnRightClick(this);
+    }
+}
+
+void TSystray::RestoreApplication(TSystray*)
+{
+    m_owner->showNormal();
+    AppRestore();
+}
+
+void TSystray::PopupAtCursor(TSystray*)
+{
+    if (m_popupMenu) {
+        m_popupMenu->popup(QCursor::pos());
+    }
+}
+
+bool TSystray::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_owner && event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool was = change->oldState().testFlag(Qt::WindowMinimized);
+        const bool is = m_owner->windowState().testFlag(Qt::WindowMinimized);
+        if (!was && is) {
+            // After the minimise has finished: showMinimized() shows the window once its state is set.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_owner->isMinimized()) {
+                        AppMinimize();
+                    }
+                },
+                Qt::QueuedConnection);
+        } else if (was && !is) {
+            AppRestore();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kvf::components

@@ -1,0 +1,285 @@
+#include "guard/SessionGuard.h"
+
+#include "guard/Keyboard.h"
+#include "core/Secure.h"
+#include "vault/Cp1252.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+namespace kvf::guard {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPasteHold = 500ms;
+const QString kBlank = QStringLiteral(" ");
+
+// Windows-1252 bytes of a field; a character the code page lacks (records cannot hold one) is left out.
+core::SecureString Windows1252(const QString& text)
+{
+    core::SecureString bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    core::SecureString byte;
+    for (QChar c : text) {
+        std::string utf8 = QString(c).toStdString();
+        if (vault::Utf8ToCp1252(utf8, byte)) {
+            bytes += byte;
+        }
+        core::WipeBytes(utf8.data(), utf8.size());
+    }
+    return bytes;
+}
+
+struct IntervalBox
+{
+    const char* caption;
+    const char* prompt;
+    const char* defaultText;
+};
+
+const IntervalBox kIntervalBoxes[2] = {
+    {"Session Expiration", "Enter the Session Expiration Interval in Seconds (Default is 30 sec)", "30"},
+    {"Send Data", "Enter the Send Data Interval in Seconds (Default is 6 sec)", "6"},
+};
+
+} // namespace
+
+QString TrimField(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 32) {
+        ++first;
+    }
+    while (last > first && text[last - 1].unicode() <= 32) {
+        --last;
+    }
+    return text.mid(first, last - first);
+}
+
+std::optional<qint32> ParseInterval(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    for (QChar c : trimmed) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const int value = trimmed.toInt(&ok, 10);
+    if (!ok || value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+SessionGuard::SessionGuard(Context context) : m(std::move(context)) {}
+
+std::optional<QString> SessionGuard::SelectedField(Field field) const
+{
+    const std::optional<Account> account = m.selectedAccount();
+    if (!account) {
+        return std::nullopt;
+    }
+    switch (field) {
+    case Field::UserName:
+        return TrimField(account->userName);
+    case Field::Password:
+        return TrimField(account->password);
+    case Field::UserAndPassword:
+        break;
+    }
+    return TrimField(account->userName + QStringLiteral(" / ") + account->password);
+}
+
+void SessionGuard::CopyConduit(bool secret)
+{
+    m.Edit1->selectAll();
+    m.clipboard->SetText(m.Edit1->selectedText(), secret);
+}
+
+void SessionGuard::PutOnClipboard(const QString& text, bool secret)
+{
+    m.Edit1->setText(text);
+    CopyConduit(secret);
+}
+
+void SessionGuard::Copy(Field field)
+{
+    m.Timer1->stop();
+    const auto text = SelectedField(field);
+    if (!text) {
+        return;
+    }
+    PutOnClipboard(*text, true);
+    m.state.SessionCountdown = m.state.SessionInterval;
+    m.Timer1->start();
+}
+
+void SessionGuard::Timer1Timer()
+{
+    if (m_pausing) {
+        m_missedTick1 = true;
+        return;
+    }
+    if (--m.state.SessionCountdown != 0) {
+        m.setStatus(QStringLiteral("Session Expires in %1 secs").arg(m.state.SessionCountdown));
+        return;
+    }
+    PutOnClipboard(kBlank, false);
+    m.setStatus(QStringLiteral("Session Expired"));
+    m.Timer1->stop();
+}
+
+void SessionGuard::Send(Field field)
+{
+    m.Timer2->stop();
+    const auto text = SelectedField(field);
+    if (!text) {
+        return;
+    }
+    if (!m.keys->Available()) {
+        m.setStatus(kTypingUnavailable);
+        return;
+    }
+    m.state.PendingSendText = *text;
+    m.state.SendCountdown = m.state.SendInterval;
+    m.Timer2->start();
+}
+
+void SessionGuard::Timer2Timer()
+{
+    if (m_pausing) {
+        m_missedTick2 = true;
+        return;
+    }
+    if (--m.state.SendCountdown != 0) {
+        m.setStatus(QStringLiteral("Data will be sent in %1 secs").arg(m.state.SendCountdown));
+        return;
+    }
+    const core::SecureString bytes = Windows1252(m.state.PendingSendText);
+    TypeText(*m.keys, bytes);
+    m.Timer2->stop();
+    m.setStatus(QStringLiteral("Data Sent"));
+}
+
+void SessionGuard::Paste(Field field)
+{
+    m.Timer4->stop();
+    const auto text = SelectedField(field);
+    if (!text) {
+        return;
+    }
+    if (!m.keys->Available()) {
+        m.setStatus(kTypingUnavailable);
+        return;
+    }
+    m.Edit1->setText(*text);
+    m.state.PasteCountdown = m.state.SendInterval;
+    m.Timer4->start();
+}
+
+void SessionGuard::Timer4Timer()
+{
+    if (--m.state.PasteCountdown != 0) {
+        m.setStatus(QStringLiteral("Data will be Pasted in %1 secs").arg(m.state.PasteCountdown));
+        return;
+    }
+    CopyConduit(true);
+    PressKeyWithModifiers(*m.keys, kVkV, CtrlModifier, false);
+    m.Timer4->stop();
+    // The target fetches the text from us after the keystroke: keep serving it, but let no countdown of
+    // ours act meanwhile; a tick that fell into the pause comes right after it.
+    m_pausing = true;
+    m.pause->Pause(kPasteHold);
+    m_pausing = false;
+    PutOnClipboard(kBlank, false);
+    m.setStatus(QStringLiteral("Data Pasted"));
+    if (std::exchange(m_missedTick1, false)) {
+        Timer1Timer();
+    }
+    if (std::exchange(m_missedTick2, false)) {
+        Timer2Timer();
+    }
+}
+
+void SessionGuard::SetIntervals()
+{
+    QString answers[2];
+    bool confirmed = true;
+    for (int i = 0; i < 2; ++i) {
+        answers[i] = QString::fromLatin1(kIntervalBoxes[i].defaultText);
+        // The second box comes whatever happened to the first.
+        confirmed = m.prompter->PromptForText(QString::fromLatin1(kIntervalBoxes[i].caption),
+                                              QString::fromLatin1(kIntervalBoxes[i].prompt), answers[i], false) &&
+                    confirmed;
+    }
+    if (!confirmed || answers[0].isEmpty() || answers[1].isEmpty()) {
+        return;
+    }
+    std::optional<qint32> values[2];
+    for (int i = 0; i < 2; ++i) {
+        values[i] = ParseInterval(answers[i]);
+        if (!values[i]) {
+            const QString caption = QString::fromLatin1(kIntervalBoxes[i].caption);
+            m.messages->Show(QStringLiteral("'%1' is not a valid %2 interval: enter a whole number of seconds, 1 or "
+                                            "more. The intervals were not changed.")
+                                 .arg(answers[i], caption),
+                             caption, platform::MessageIcon::Error);
+            return;
+        }
+    }
+    m.state.SessionInterval = *values[0];
+    m.state.SendInterval = *values[1];
+}
+
+bool SessionGuard::Locked() const
+{
+    return m.state.LockCode.size() >= 2;
+}
+
+void SessionGuard::LockApp()
+{
+    m.state.LockCode =
+        m.prompter->PromptWithDefault(QStringLiteral("Lock App"), QStringLiteral("Enter the Lock code"), QString());
+    if (Locked()) {
+        m.showContents(false);
+        m.minimize();
+    }
+}
+
+bool SessionGuard::AskUnlockCode()
+{
+    const QString answer =
+        m.prompter->PromptWithDefault(QStringLiteral("App is Locked"), QStringLiteral("Enter unlock Code"), QString());
+    if (QString::compare(answer, m.state.LockCode, Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    m.state.LockCode.clear();
+    m.showContents(true);
+    return true;
+}
+
+void SessionGuard::Systray1DblClick()
+{
+    if (!Locked() || AskUnlockCode()) {
+        m.restore();
+    }
+}
+
+void SessionGuard::WindowRestored()
+{
+    if (Locked() && !AskUnlockCode()) {
+        m.minimize();
+    }
+}
+
+} // namespace kvf::guard

@@ -1,0 +1,135 @@
+// TSystray's states, events and defaults on the offscreen platform, with the notification area faked.
+#include "components/Systray.h"
+#include "platform/fake/FakeSystemTray.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using kvf::components::TSystray;
+
+class SystrayTest : public ::testing::Test
+{
+protected:
+    SystrayTest() : systray(new TSystray(&window, &tray))
+    {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void Minimize()
+    {
+        window.showMinimized();
+        QTest::qWait(50);
+    }
+
+    QMainWindow window;
+    kvf::platform::fake::FakeSystemTray tray;
+    TSystray* systray; // owned by the window
+};
+
+TEST_F(SystrayTest, DefaultsAndObjectName)
+{
+    EXPECT_EQ(systray->objectName(), QStringLiteral("Systray1"));
+    EXPECT_TRUE(systray->Enabled());
+    EXPECT_TRUE(systray->Icon().isNull());
+    EXPECT_TRUE(systray->Hint().isEmpty());
+    EXPECT_EQ(systray->PopupMenu(), nullptr);
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(systray->OnDblClick);
+    EXPECT_TRUE(systray->OnRightClick);
+    EXPECT_FALSE(systray->OnLeftClick);
+}
+
+TEST_F(SystrayTest, MinimiseMovesIntoTheTrayAndDoubleClickBringsItBack)
+{
+    Minimize();
+    ASSERT_TRUE(systray->IconShown());
+    ASSERT_NE(systray->TrayIcon(), nullptr);
+    EXPECT_FALSE(window.isVisible()) << "the taskbar entry stays";
+    EXPECT_TRUE(systray->TrayIcon()->toolTip().isEmpty());
+
+    emit systray->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized()) << window.windowState().toInt();
+}
+
+TEST_F(SystrayTest, MouseActionsRaiseTheirEventsOnlyWhileEnabled)
+{
+    int left = 0;
+    int dbl = 0;
+    int right = 0;
+    systray->OnLeftClick = [&](TSystray* sender) { left += sender == systray; };
+    systray->OnDblClick = [&](TSystray* sender) { dbl += sender == systray; };
+    systray->OnRightClick = [&](TSystray* sender) { right += sender == systray; };
+    Minimize();
+    QSystemTrayIcon* icon = systray->TrayIcon();
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    emit icon->activated(QSystemTrayIcon::Context);
+    emit icon->activated(QSystemTrayIcon::MiddleClick);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(dbl, 1);
+    EXPECT_EQ(right, 1);
+}
+
+TEST_F(SystrayTest, RightClickOpensThePopupMenuAndNothingWithoutOne)
+{
+    Minimize();
+    emit systray->TrayIcon()->activated(QSystemTrayIcon::Context); // no menu: nothing happens
+    auto* menu = new QMenu(&window);
+    menu->addAction(QStringLiteral("Exit"));
+    systray->SetPopupMenu(menu);
+    emit systray->TrayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+    delete menu;
+    EXPECT_EQ(systray->PopupMenu(), nullptr) << "a destroyed menu is forgotten";
+}
+
+TEST_F(SystrayTest, DisabledLeavesTheWindowOnTheTaskbar)
+{
+    systray->SetEnabled(false);
+    Minimize();
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+    window.showNormal();
+    systray->SetEnabled(true);
+    Minimize();
+    EXPECT_TRUE(systray->IconShown());
+    // Disabling while in the tray puts the window back on the taskbar, still minimised.
+    systray->SetEnabled(false);
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+}
+
+TEST_F(SystrayTest, WithoutANotificationAreaMinimisingKeepsTheWindowReachable)
+{
+    tray.available = false;
+    Minimize();
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(SystrayTest, HintAndIconUpdateTheShownIcon)
+{
+    Minimize();
+    systray->SetHint(QStringLiteral("Vault"));
+    EXPECT_EQ(systray->TrayIcon()->toolTip(), QStringLiteral("Vault"));
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    systray->SetIcon(QIcon(red));
+    EXPECT_FALSE(systray->TrayIcon()->icon().isNull());
+    systray->SetHint(QString());
+    EXPECT_TRUE(systray->TrayIcon()->toolTip().isEmpty());
+}
+
+} // namespace

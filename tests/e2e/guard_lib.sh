@@ -1,0 +1,122 @@
+# Helpers of the credential tests: a vault with accounts, the main window of a /r start, the context
+# menu of the Passwords list, the File menu, the keystroke sink and the tray icon.
+: "${KVF_CLI:?}" "${KVF_KEYSINK:?}"
+
+KEY="e2e key"
+# The Passwords list: the middle of its first row and the row height, in window coordinates.
+ROW0_Y=67
+ROW_H=13
+
+# make_vault PATH JSON: a vault with the records of JSON, under $KEY.
+make_vault() {
+    printf '%s\n' "$2" >"$SANDBOX/records.json"
+    printf '%s\n' "$KEY" | "$KVF_CLI" --key-stdin import "$SANDBOX/records.json" "$1" >/dev/null ||
+        fail "kvf-cli could not make a vault"
+}
+
+# open_vault VAR PATH: starts kvf /r PATH, answers the key box; VAR receives the pid, MAIN the window.
+open_vault() {
+    local var=$1 path=$2 box pid
+    start "$var" "$KVF" /r "$path"
+    pid=${!var}
+    box=$(find_window "$pid" '^KEY$' 30) || { show_output; fail "no KEY box; the copy shows: $(windows_of "$pid")"; }
+    type_into "$box" "$KEY"
+    press "$box" Return
+    wait_gone "$box" || fail "the KEY box stays after Return"
+    MAIN=$(find_window "$pid" 'Vantrel' 20) || { show_output; fail "no main window after the key"; }
+}
+
+# click_row WINDOW ROW: selects a row of the Passwords list (rows are counted from 0).
+click_row() {
+    activate "$1"
+    xdotool mousemove --window "$1" 60 $((ROW0_Y + $2 * ROW_H)) click 1
+    sleep 0.2
+}
+
+# account_command WINDOW ROW GROUP ITEM: chooses GROUP > ITEM of the Passwords list's context menu on ROW;
+# GROUP is 1 Copy, 2 Send, 3 Paste (after Account); ITEM counts the group's entries from 0.
+account_command() {
+    local win=$1 row=$2 group=$3 item=$4
+    click_row "$win" "$row"
+    xdotool mousemove --window "$win" 60 $((ROW0_Y + row * ROW_H)) click 3
+    sleep 0.4
+    local keys=() i
+    for ((i = 0; i <= group; i++)); do keys+=(Down); done
+    keys+=(Right)
+    for ((i = 0; i < item; i++)); do keys+=(Down); done
+    xdotool key --delay 80 "${keys[@]}" Return
+    sleep 0.2
+}
+
+# file_command WINDOW ITEM: chooses an item of the File menu (0 Load, 1 Save, 2 Lock App, 3 Set Intervals).
+file_command() {
+    activate "$1"
+    xdotool mousemove --window "$1" 15 10 click 1
+    sleep 0.4
+    local keys=() i
+    for ((i = 0; i <= $2; i++)); do keys+=(Down); done
+    xdotool key --delay 80 "${keys[@]}" Return
+    sleep 0.2
+}
+
+# answer_box PID CAPTION TEXT: types TEXT (replacing the default) into the prompt captioned CAPTION.
+answer_box() {
+    local box
+    box=$(find_window "$1" "^$2\$" 10) || fail "no box \"$2\"; the program shows: $(windows_of "$1")"
+    activate "$box"
+    xdotool key ctrl+a BackSpace
+    [ -z "$3" ] || xdotool type --delay 20 "$3"
+    xdotool key Return
+    wait_gone "$box" || fail "the box \"$2\" stays after Return"
+}
+
+# start_sink VAR OUTFILE: a keystroke sink with the focus; VAR receives its pid.
+start_sink() {
+    local var=$1 out=$2 pid
+    : >"$SANDBOX/sink-ready"
+    "$KVF_KEYSINK" "$out" 40 >"$SANDBOX/sink-ready" 2>>"$SANDBOX/output.log" &
+    pid=$!
+    STARTED_PIDS+=("$pid")
+    printf -v "$var" '%s' "$pid"
+    for _ in $(seq 100); do
+        grep -q ready "$SANDBOX/sink-ready" && return 0
+        sleep 0.1
+    done
+    fail "the keystroke sink got no focus"
+}
+
+# wait_text FILE EXPECTED [SECONDS]: waits until FILE holds EXPECTED; fails showing what it holds.
+wait_text() {
+    local seconds=${3:-15}
+    for _ in $(seq $((seconds * 10))); do
+        [ "$(cat "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "received $(od -c "$1" | head -20)
+expected $(printf '%s' "$2" | od -c | head -20)"
+}
+
+# no_keys_held: fails when the X server holds any key down.
+no_keys_held() {
+    local held
+    held=$("$KVF_KEYSINK" --held)
+    [ -z "$held" ] || fail "keys still held down: $held"
+}
+
+# tray_icon PID: the window of the program's icon in the notification area (a small window of its own,
+# embedded in the panel).
+tray_icon() {
+    local w width height
+    for _ in $(seq 100); do
+        for w in $(xdotool search --all --onlyvisible --pid "$1" 2>/dev/null); do
+            width=$(xwininfo -id "$w" 2>/dev/null | sed -n 's/^ *Width: //p')
+            height=$(xwininfo -id "$w" 2>/dev/null | sed -n 's/^ *Height: //p')
+            if [ "${width:-999}" -le 64 ] && [ "${height:-999}" -le 64 ]; then
+                echo "$w"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
