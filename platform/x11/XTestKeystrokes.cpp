@@ -168,7 +168,7 @@ struct XTestKeystrokes::Impl
 {
     Display* display = nullptr;
     bool available = false;
-    std::chrono::milliseconds settle{150};
+    std::chrono::milliseconds settle{250};
 
     // Valid from the first key of a text until Flush(): the layout as it was when the text began.
     bool ready = false;
@@ -290,10 +290,14 @@ struct XTestKeystrokes::Impl
 
     // Other programs fetch a changed key mapping when they read the notice of the change, so a lent key
     // keeps its character until they have had time to read the keys typed with it.
+    // The target reads key events in its own time and looks each keycode up in the keymap it holds then:
+    // remapping a lent key before it has read the taps of the old mapping would change or lose them. The
+    // wait grows with the number of taps since the last settle, for a busy target.
     void Settle()
     {
         XSync(display, False);
-        std::this_thread::sleep_for(settle);
+        const auto backlog = std::chrono::microseconds(500) * static_cast<std::int64_t>(pressed - settledAt);
+        std::this_thread::sleep_for(settle + std::min<std::chrono::microseconds>(backlog, std::chrono::seconds(1)));
         settledAt = pressed;
     }
 
