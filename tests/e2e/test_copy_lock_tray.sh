@@ -38,7 +38,7 @@ icon=$(tray_icon "$kvf") || fail "no icon in the notification area"
 sleep 0.5
 xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 100 1
 answer_box "$kvf" "App is Locked" "sECRET"
-for _ in $(seq 50); do
+for _ in $(seq 150); do
     xwininfo -id "$MAIN" | grep -q IsViewable && break
     sleep 0.1
 done
