@@ -1,7 +1,7 @@
 #include "guard/SessionGuard.h"
 
-#include "guard/Keyboard.h"
 #include "core/Secure.h"
+#include "guard/Keyboard.h"
 #include "vault/Cp1252.h"
 
 #include <QLineEdit>
@@ -112,26 +112,45 @@ void SessionGuard::PutOnClipboard(const QString& text, bool secret)
     CopyConduit(secret);
 }
 
-void SessionGuard::Copy(Field field)
+void SessionGuard::StartCountdown(QTimer* timer, Field field, qint32& countdown, qint32 interval, bool typing,
+                                  const std::function<void(const QString&)>& take)
 {
-    m.Timer1->stop();
+    timer->stop();
     const auto text = SelectedField(field);
     if (!text) {
         return;
     }
-    PutOnClipboard(*text, true);
-    m.state.SessionCountdown = m.state.SessionInterval;
-    m.Timer1->start();
+    if (typing && !m.keys->Available()) {
+        m.setStatus(kTypingUnavailable);
+        return;
+    }
+    take(*text);
+    countdown = interval;
+    timer->start();
+}
+
+bool SessionGuard::CountdownTick(bool* missedTick, qint32& countdown, const QString& prefix)
+{
+    if (missedTick && m_pausing) {
+        *missedTick = true;
+        return false;
+    }
+    if (--countdown != 0) {
+        m.setStatus(prefix + QString::number(countdown) + QStringLiteral(" secs"));
+        return false;
+    }
+    return true;
+}
+
+void SessionGuard::Copy(Field field)
+{
+    StartCountdown(m.Timer1, field, m.state.SessionCountdown, m.state.SessionInterval, false,
+                   [this](const QString& text) { PutOnClipboard(text, true); });
 }
 
 void SessionGuard::Timer1Timer()
 {
-    if (m_pausing) {
-        m_missedTick1 = true;
-        return;
-    }
-    if (--m.state.SessionCountdown != 0) {
-        m.setStatus(QStringLiteral("Session Expires in %1 secs").arg(m.state.SessionCountdown));
+    if (!CountdownTick(&m_missedTick1, m.state.SessionCountdown, QStringLiteral("Session Expires in "))) {
         return;
     }
     PutOnClipboard(kBlank, false);
@@ -141,28 +160,13 @@ void SessionGuard::Timer1Timer()
 
 void SessionGuard::Send(Field field)
 {
-    m.Timer2->stop();
-    const auto text = SelectedField(field);
-    if (!text) {
-        return;
-    }
-    if (!m.keys->Available()) {
-        m.setStatus(kTypingUnavailable);
-        return;
-    }
-    m.state.PendingSendText = *text;
-    m.state.SendCountdown = m.state.SendInterval;
-    m.Timer2->start();
+    StartCountdown(m.Timer2, field, m.state.SendCountdown, m.state.SendInterval, true,
+                   [this](const QString& text) { m.state.PendingSendText = text; });
 }
 
 void SessionGuard::Timer2Timer()
 {
-    if (m_pausing) {
-        m_missedTick2 = true;
-        return;
-    }
-    if (--m.state.SendCountdown != 0) {
-        m.setStatus(QStringLiteral("Data will be sent in %1 secs").arg(m.state.SendCountdown));
+    if (!CountdownTick(&m_missedTick2, m.state.SendCountdown, QStringLiteral("Data will be sent in "))) {
         return;
     }
     const core::SecureString bytes = Windows1252(m.state.PendingSendText);
@@ -173,24 +177,14 @@ void SessionGuard::Timer2Timer()
 
 void SessionGuard::Paste(Field field)
 {
-    m.Timer4->stop();
-    const auto text = SelectedField(field);
-    if (!text) {
-        return;
-    }
-    if (!m.keys->Available()) {
-        m.setStatus(kTypingUnavailable);
-        return;
-    }
-    m.Edit1->setText(*text);
-    m.state.PasteCountdown = m.state.SendInterval;
-    m.Timer4->start();
+    StartCountdown(m.Timer4, field, m.state.PasteCountdown, m.state.SendInterval, true,
+                   [this](const QString& text) { m.Edit1->setText(text); });
 }
 
 void SessionGuard::Timer4Timer()
 {
-    if (--m.state.PasteCountdown != 0) {
-        m.setStatus(QStringLiteral("Data will be Pasted in %1 secs").arg(m.state.PasteCountdown));
+    // Its own pause never holds a paste tick back.
+    if (!CountdownTick(nullptr, m.state.PasteCountdown, QStringLiteral("Data will be Pasted in "))) {
         return;
     }
     CopyConduit(true);

@@ -84,6 +84,13 @@ private:
     std::optional<QString> SelectedField(Field field) const;
     bool AskUnlockCode();
     void CopyConduit(bool secret);
+    // Stops the timer and, when a field is selected (and, for typing, keys can be sent), hands its text to
+    // take, loads the countdown and starts the timer.
+    void StartCountdown(QTimer* timer, Field field, qint32& countdown, qint32 interval, bool typing,
+                        const std::function<void(const QString&)>& take);
+    // One tick of a countdown: true when it reached 0 and the caller acts; otherwise the status shows
+    // "<prefix><n> secs". A tick during a paste's pause is only noted in missedTick (when given).
+    bool CountdownTick(bool* missedTick, qint32& countdown, const QString& prefix);
 
     Context m;
     bool m_pausing = false;
