@@ -233,7 +233,7 @@ void Form1::SetUpGuard()
             return guard::Account{rows.first()->text(1), rows.first()->text(2)};
         },
         .setStatus = [this](const QString& text) { SetStatusText(0, text); },
-        .minimize = [this] { showMinimized(); },
+        .minimize = [this] { Systray1->MinimizeApplication(); },
         .restore = [this] { Systray1->RestoreApplication(Systray1); },
         .showContents = [this](bool shown) { ui->TabControl1->setVisible(shown); },
     });

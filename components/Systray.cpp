@@ -87,7 +87,7 @@ void TSystray::SetEnabled(bool enabled)
         return;
     }
     m_enabled = enabled;
-    if (!m_owner->isMinimized()) {
+    if (!m_owner->isMinimized() && !m_iconShown) {
         return;
     }
     if (enabled) {
@@ -127,6 +127,18 @@ void TSystray::AppMinimize()
     m_owner->hide();
 }
 
+void TSystray::MinimizeApplication()
+{
+    if (!m_enabled || !m_tray->Available()) {
+        m_owner->showMinimized();
+        return;
+    }
+    // Not through the minimised state: a window minimised by the program and then hidden may come back
+    // as an icon when restored (the window manager reads the minimised state the toolkit still keeps).
+    AddIcon();
+    m_owner->hide();
+}
+
 void TSystray::AppRestore()
 {
     if (!m_enabled || !m_iconShown) {
@@ -161,7 +173,9 @@ void TSystray::RightClick()
 
 void TSystray::RestoreApplication(TSystray*)
 {
+    m_restoring = true;
     m_owner->showNormal();
+    m_restoring = false;
     AppRestore();
 }
 
@@ -189,6 +203,12 @@ bool TSystray::eventFilter(QObject* watched, QEvent* event)
                 },
                 Qt::QueuedConnection);
         } else if (was && !is) {
+            if (m_iconShown && !m_owner->isVisible() && !m_restoring) {
+                // Withdrawing a minimised window makes some window managers report it restored, though it
+                // is hidden in the tray: nobody may take this for a restore. The state is left as reported;
+                // setting it back to minimised would make the next restore map the window as an icon.
+                return true;
+            }
             AppRestore();
         }
     }

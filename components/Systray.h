@@ -52,6 +52,9 @@ public:
     virtual void LeftClick();
     virtual void RightClick();
 
+    // Minimises the application: straight into the notification area when the icon may be shown there.
+    void MinimizeApplication();
+
     // The defaults of OnDblClick and OnRightClick.
     void RestoreApplication(TSystray* sender);
     void PopupAtCursor(TSystray* sender);
@@ -69,6 +72,7 @@ private:
     platform::SystemTray* m_tray;
     bool m_iconShown = false;
     bool m_enabled = true;
+    bool m_restoring = false; // RestoreApplication is bringing the window back
     QIcon m_icon;
     QString m_hint;
     QPointer<QMenu> m_popupMenu; // not owned; none once the menu is gone

@@ -2,6 +2,7 @@
 #include "app/StartUp.h"
 #include "components/DropTarget.h"
 #include "components/SlidePopUp.h"
+#include "components/Systray.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeFileAssociation.h"
@@ -813,7 +814,7 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     m_prompter.Answer(QStringLiteral("Code"));
     Trigger("LockApp1");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_form->isVisible(); }, 2000)) << "not locked into the tray";
-    EXPECT_TRUE(m_form->isMinimized());
+    EXPECT_TRUE(Child<kvf::components::TSystray>("Systray1")->IconShown());
     m_prompter.Answer(QStringLiteral("cODE"));
     m_form->Systray1DblClick();
     EXPECT_TRUE(m_form->isVisible());

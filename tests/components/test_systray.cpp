@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindowStateChangeEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,7 +30,24 @@ protected:
         QTest::qWait(50);
     }
 
-    QMainWindow window;
+    // Counts the restores the window itself is told of (the main window asks for the unlock code on one).
+    class Window : public QMainWindow
+    {
+    public:
+        int restores = 0;
+
+    protected:
+        void changeEvent(QEvent* event) override
+        {
+            QMainWindow::changeEvent(event);
+            if (event->type() == QEvent::WindowStateChange && !isMinimized() &&
+                static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMinimized)) {
+                ++restores;
+            }
+        }
+    };
+
+    Window window;
     kvf::platform::fake::FakeSystemTray tray;
     TSystray* systray; // owned by the window
 };
@@ -59,6 +77,37 @@ TEST_F(SystrayTest, MinimiseMovesIntoTheTrayAndDoubleClickBringsItBack)
     EXPECT_FALSE(systray->IconShown());
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized()) << window.windowState().toInt();
+}
+
+TEST_F(SystrayTest, AWindowManagerReportingTheHiddenWindowRestoredLeavesItInTheTray)
+{
+    Minimize();
+    ASSERT_TRUE(systray->IconShown());
+    // What the window manager's report of the withdrawn window amounts to.
+    window.setWindowState(Qt::WindowNoState);
+    QTest::qWait(50);
+    EXPECT_TRUE(systray->IconShown());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.restores, 0);
+    // Disabling still puts it back on the taskbar.
+    systray->SetEnabled(false);
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+}
+
+TEST_F(SystrayTest, MinimizeApplicationGoesStraightIntoTheTrayAndComesBack)
+{
+    systray->MinimizeApplication();
+    QTest::qWait(50);
+    ASSERT_TRUE(systray->IconShown());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized()) << "the program minimised the window itself";
+
+    emit systray->TrayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
 }
 
 TEST_F(SystrayTest, MouseActionsRaiseTheirEventsOnlyWhileEnabled)
@@ -117,6 +166,12 @@ TEST_F(SystrayTest, WithoutANotificationAreaMinimisingKeepsTheWindowReachable)
     Minimize();
     EXPECT_FALSE(systray->IconShown());
     EXPECT_TRUE(window.isVisible());
+    window.showNormal();
+    systray->MinimizeApplication();
+    QTest::qWait(50);
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
 }
 
 TEST_F(SystrayTest, HintAndIconUpdateTheShownIcon)
