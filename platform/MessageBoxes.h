@@ -23,6 +23,10 @@ public:
     {
         return Ask(text, caption, false) == Answer::Yes;
     }
+    // Modal question with two buttons labelled acceptText and rejectText; true only when the first was pressed.
+    // The second is the default and the answer of Esc and the close box, so a stray Enter takes nothing.
+    virtual bool AskChoice(const QString& text, const QString& caption, const QString& acceptText,
+                           const QString& rejectText) = 0;
 };
 
 } // namespace kvf::platform

@@ -52,6 +52,25 @@ public:
         answers.pop_front();
         return answer == Answer::Yes;
     }
+
+    struct Choice
+    {
+        QString text, caption, acceptText, rejectText;
+    };
+    std::vector<Choice> choices;
+    // Answers in order (true: the first button); an empty queue answers as Esc would (false).
+    std::deque<bool> choiceAnswers;
+    bool AskChoice(const QString& text, const QString& caption, const QString& acceptText,
+                   const QString& rejectText) override
+    {
+        choices.push_back({text, caption, acceptText, rejectText});
+        if (choiceAnswers.empty()) {
+            return false;
+        }
+        const bool answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
+    }
 };
 
 } // namespace kvf::platform::fake

@@ -13,6 +13,9 @@ public:
     Answer Ask(const QString& text, const QString& caption, bool withCancel) override;
     // With the given icon; Yes is the default button, Esc answers No.
     bool AskYesNo(const QString& text, const QString& caption, MessageIcon icon) override;
+    // The second button is the default.
+    bool AskChoice(const QString& text, const QString& caption, const QString& acceptText,
+                   const QString& rejectText) override;
 };
 
 } // namespace kvf::platform

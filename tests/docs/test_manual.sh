@@ -9,7 +9,7 @@ status=0
 
 # Texts the program shows, as the manual quotes them.
 for text in "Confirm The Key" "Confirm Save As" "Save changes to the vault?" "List Saved" "List Loaded" \
-    "Invalid Key" "Key is Invalid" "KVF is already Running in Process"; do
+    "Invalid Key" "Key is Invalid" "KVF is already Running in Process" "Damaged Vault" "Load what can be read"; do
     grep -rqF -- "\"$text\"" "$root/app" "$root/vault" || { echo "no longer in the program: \"$text\""; status=1; }
     grep -qF -- "$text" "$manual" || { echo "the manual does not mention \"$text\""; status=1; }
 done

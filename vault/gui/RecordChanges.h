@@ -18,6 +18,8 @@ public:
     bool Changed() const { return m_changed; }
     // The lists now match a vault file (after a Load or a Save).
     void MarkSaved() { m_changed = false; }
+    // The lists differ from their file even though no row changed (a damaged vault was loaded).
+    void MarkChanged() { m_changed = true; }
 
 private:
     bool m_changed = false;

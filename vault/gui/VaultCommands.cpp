@@ -1,5 +1,6 @@
 #include "vault/gui/VaultCommands.h"
 
+#include "core/ReadFile.h"
 #include "vault/Cp1252.h"
 #include "vault/gui/SecureUtf8.h"
 
@@ -24,6 +25,9 @@ const QString kListSaved = QStringLiteral("List Saved");
 const QString kListLoaded = QStringLiteral("List Loaded");
 const QString kInvalidKey = QStringLiteral("Invalid Key");
 const QString kReplaceCaption = QStringLiteral("Confirm Save As");
+const QString kDamagedCaption = QStringLiteral("Damaged Vault");
+const QString kLoadReadable = QStringLiteral("Load what can be read");
+const QString kCancel = QStringLiteral("Cancel");
 
 QString Hex(char32_t c)
 {
@@ -124,21 +128,36 @@ void VaultCommands::Save()
     m_host.SetStatus(kListSaved);
 }
 
-bool VaultCommands::LoadLines(Lines lines, const std::optional<QString>& key, bool replace)
+VaultCommands::LoadOutcome VaultCommands::LoadBytes(std::string_view fileBytes, const QString& path,
+                                                    const std::optional<QString>& key, bool replace)
 {
+    ParseResult parsed;
     if (key) {
         const SecureString keyBytes = KeyBytes(*key);
-        DecryptLines(lines, keyBytes.View());
+        VaultCipher cipher(keyBytes.View());
+        parsed = ParseFileBytes(fileBytes, &cipher, &m_memo2); // the previous lines wipe themselves
+    } else {
+        parsed = ParseFileBytes(fileBytes, nullptr, &m_memo2);
     }
-    m_memo2 = std::move(lines); // the previous lines wipe themselves
-    ParseResult parsed = ParseLines(m_memo2);
     if (!parsed.markerFound) {
-        return false;
+        return LoadOutcome::InvalidKey;
+    }
+    const bool damaged = parsed.Damaged();
+    // Loading part of a vault silently would let the next Save write the shrunken lists over the file.
+    if (damaged &&
+        !m_messages.AskChoice(
+            QStringLiteral("The vault \"%1\" is damaged.\n%2").arg(path, QString::fromStdString(DamageText(parsed))),
+            kDamagedCaption, kLoadReadable, kCancel)) {
+        return LoadOutcome::Cancelled;
     }
     m_lists.Fill(parsed.records, replace);
-    m_changes.MarkSaved();
+    if (damaged) {
+        m_changes.MarkChanged();
+    } else {
+        m_changes.MarkSaved();
+    }
     m_host.SetStatus(kListLoaded);
-    return true;
+    return LoadOutcome::Loaded;
 }
 
 VaultCommands::LoadOutcome VaultCommands::Load()
@@ -148,31 +167,34 @@ VaultCommands::LoadOutcome VaultCommands::Load()
         return LoadOutcome::Cancelled;
     }
     // The records on screen stay until a vault has been read and recognised.
-    Lines lines = ReadLines(ToPath(*chosen));
+    const SecureString bytes = core::ReadFileBytes(ToPath(*chosen));
     const std::optional<QString> key = ChooseKey();
-    if (!LoadLines(std::move(lines), key, true)) {
-        if (!key) {
-            // The key prompt was cancelled and the file is no vault saved without a key: the user gave up.
-            return LoadOutcome::Cancelled;
-        }
-        m_host.SetStatus(kInvalidKey);
-        return LoadOutcome::InvalidKey;
+    const LoadOutcome outcome = LoadBytes(bytes.View(), *chosen, key, true);
+    if (outcome == LoadOutcome::InvalidKey && !key) {
+        // The key prompt was cancelled and the file is no vault saved without a key: the user gave up.
+        return LoadOutcome::Cancelled;
     }
-    // Reminders belong to the notes just loaded, not to the ones a failed load left on screen.
-    m_host.ShowDueNotes();
-    return LoadOutcome::Loaded;
+    if (outcome == LoadOutcome::InvalidKey) {
+        m_host.SetStatus(kInvalidKey);
+    }
+    if (outcome == LoadOutcome::Loaded) {
+        // Reminders belong to the notes just loaded, not to the ones a failed load left on screen.
+        m_host.ShowDueNotes();
+    }
+    return outcome;
 }
 
 VaultCommands::LoadOutcome VaultCommands::StartupLoad()
 {
-    Lines lines = ReadLines(ToPath(m_state.StartupVaultPath));
+    const SecureString bytes = core::ReadFileBytes(ToPath(m_state.StartupVaultPath));
     const std::optional<QString> key = AskKey();
-    // At start-up the lists are empty; after a failed start a repeated start-up load appends.
-    if (!LoadLines(std::move(lines), key, false)) {
-        return LoadOutcome::InvalidKey;
+    // At start-up the lists are empty; after a failed start a repeated start-up load appends. A damaged vault
+    // refused here leaves the program running with nothing loaded, as an unreadable file does.
+    const LoadOutcome outcome = LoadBytes(bytes.View(), m_state.StartupVaultPath, key, false);
+    if (outcome == LoadOutcome::Loaded) {
+        m_host.ShowDueNotes();
     }
-    m_host.ShowDueNotes();
-    return LoadOutcome::Loaded;
+    return outcome;
 }
 
 bool VaultCommands::MayClose()

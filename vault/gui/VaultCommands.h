@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace kvf::vault {
 
@@ -29,9 +30,11 @@ public:
     // Read and write failures throw VaultError with the user-facing text. The key comes from the virtual
     // keyboard in KeyboardKeyMode, else from the key prompt; either way it is kept in VaultKey.
     void Save();
+    // A damaged vault (found, but with lines that could not be read) is loaded only when the user agrees;
+    // Cancelled otherwise, with the lists untouched. Loaded, it counts as changed, so closing asks to save.
     LoadOutcome Load();
     // The start-up load of "kvf /r FILE" (StartupVaultPath): no dialog, always the key prompt; the rows are
-    // appended.
+    // appended. A damaged vault is asked about as by Load.
     LoadOutcome StartupLoad();
 
     // Closing the window: when records changed since the last Load or Save, asks whether to save them first
@@ -48,8 +51,10 @@ private:
     std::optional<QString> ChooseKey();
     // Asks for the key a second time (masked); when the two differ, says so. True only when they match.
     bool KeyConfirmed(const QString& key);
-    // Decrypts and parses the lines, keeps them as Memo2 and fills the lists when the key was right.
-    bool LoadLines(Lines lines, const std::optional<QString>& key, bool replace);
+    // Decrypts and parses the file's text, keeps its lines as Memo2 and fills the lists when the key was right
+    // (and, for a damaged vault, the user agreed).
+    LoadOutcome LoadBytes(std::string_view fileBytes, const QString& path, const std::optional<QString>& key,
+                          bool replace);
 
     RecordLists& m_lists;
     SharedState& m_state;

@@ -60,6 +60,7 @@ class NoMessages : public kvf::platform::MessageBoxes
 public:
     void Show(const QString&, const QString&, kvf::platform::MessageIcon) override {}
     kvf::platform::Answer Ask(const QString&, const QString&, bool) override { return kvf::platform::Answer::No; }
+    bool AskChoice(const QString&, const QString&, const QString&, const QString&) override { return false; }
 };
 
 class FixedDialogs : public kvf::platform::FileDialogs

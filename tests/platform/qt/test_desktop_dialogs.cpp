@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -135,6 +136,62 @@ TEST(QtMessageBoxes, AskOffersYesNoAndCancelWhenAskedAndReturnsTheButtonPressed)
         const Answer got = AnsweringModal(answer, [&] {
             return kvf::platform::QtMessageBoxes{}.Ask(QStringLiteral("Save <b>changes</b>?"),
                                                        QStringLiteral("Caption"), c.withCancel);
+        });
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(QtMessageBoxes, AskChoiceOffersTheTwoTextsAndOnlyTheFirstAccepts)
+{
+    const struct
+    {
+        const char* name;
+        int pressed; // 0: the first button, 1: the second, -1: Esc, -2: Enter (the default button)
+        bool expected;
+    } cases[] = {
+        {"First", 0, true},
+        {"Second", 1, false},
+        {"Escape", -1, false},
+        {"EnterTakesTheSecond", -2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), QStringLiteral("Vault <i>damaged</i>."));
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Caption"));
+            const QList<QAbstractButton*> buttons = box->buttons();
+            ASSERT_EQ(buttons.size(), 2);
+            QAbstractButton* first = nullptr;
+            QAbstractButton* second = nullptr;
+            for (QAbstractButton* button : buttons) {
+                (button->text() == QStringLiteral("Load what can be read") ? first : second) = button;
+            }
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->text(), QStringLiteral("Cancel"));
+            EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), second);
+            switch (c.pressed) {
+            case 0:
+                first->click();
+                break;
+            case 1:
+                second->click();
+                break;
+            case -1:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            default:
+                QTest::keyClick(box, Qt::Key_Return);
+                break;
+            }
+        };
+        const bool got = AnsweringModal(answer, [&] {
+            return kvf::platform::QtMessageBoxes{}.AskChoice(
+                QStringLiteral("Vault <i>damaged</i>."), QStringLiteral("Caption"),
+                QStringLiteral("Load what can be read"), QStringLiteral("Cancel"));
         });
         EXPECT_EQ(got, c.expected);
     }

@@ -19,9 +19,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -307,6 +309,7 @@ TEST_P(Cp1252FixtureVault, Opens)
     ASSERT_EQ(Load(false), LoadOutcome::Loaded);
     EXPECT_EQ(Contents(), c.lists);
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
+    EXPECT_TRUE(m_messages.choices.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(VaultCommands, Cp1252FixtureVault,
@@ -382,6 +385,7 @@ TEST_P(RefusedLoad, ShowsInvalidKeyAndKeepsTheRowsOnScreen)
     EXPECT_EQ(Contents(), kOnScreen);
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("Invalid Key")});
     EXPECT_EQ(m_dueNoteChecks, 0) << "no reminders for the notes a failed load left on screen";
+    EXPECT_TRUE(m_messages.choices.empty()) << "a wrong key is no damaged vault";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -722,31 +726,185 @@ TEST_F(VaultCommandsTest, SaveIntoMissingFolderThrows)
     EXPECT_TRUE(m_statuses.isEmpty());
 }
 
+// A FIFO without a writer would hang an ordinary open and /dev/zero would be read until memory runs out: both
+// are refused at once (ctest's time limit catches a hang), before the key is asked.
 TEST_F(VaultCommandsTest, UnreadableFileThrowsBeforeAskingTheKey)
 {
     Fill(kOnScreen);
-    const QString missing = PathOf(QStringLiteral("nowhere.KVF"));
-    const std::vector<std::function<void()>> loads = {
-        [&] {
-            m_dialogs.openAnswers.emplace_back(missing);
-            Load(false);
-        },
-        [&] { StartupLoad(missing); },
+    const QString fifo = PathOf(QStringLiteral("pipe.KVF"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct
+    {
+        QString path;
+        QString reason; // empty: whatever the system says
+    } files[] = {
+        {PathOf(QStringLiteral("nowhere.KVF")), QString()},
+        {fifo, QStringLiteral("It is not a regular file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("It is not a regular file")},
+        {m_dir.path(), QString()},
     };
-    for (const auto& load : loads) {
-        try {
-            load();
-            ADD_FAILURE() << "a missing file loaded";
-        } catch (const VaultError& e) {
-            EXPECT_TRUE(
-                QString::fromUtf8(e.what()).startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)))
-                << e.what();
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path.toStdString());
+        const std::vector<std::function<void()>> loads = {
+            [&] {
+                m_dialogs.openAnswers.emplace_back(file.path);
+                Load(false);
+            },
+            [&] { StartupLoad(file.path); },
+        };
+        for (const auto& load : loads) {
+            try {
+                load();
+                ADD_FAILURE() << "loaded";
+            } catch (const VaultError& e) {
+                const QString text = QString::fromUtf8(e.what());
+                const QString start = QStringLiteral("Cannot open file \"%1\". ").arg(file.path);
+                EXPECT_TRUE(text.startsWith(start) && text.size() > start.size()) << e.what();
+                if (!file.reason.isEmpty()) {
+                    EXPECT_EQ(text, start + file.reason);
+                }
+            }
         }
     }
     EXPECT_TRUE(m_prompter.asked.empty());
     EXPECT_EQ(Contents(), kOnScreen);
     EXPECT_TRUE(m_statuses.isEmpty());
     EXPECT_EQ(m_dueNoteChecks, 0);
+}
+
+// --- Damaged vaults -------------------------------------------------------------------------------
+
+const QString kFixtureKey = QStringLiteral("Schl\u00FCssel\u20AC");
+
+QString FixturePath(const char* file)
+{
+    return QStringLiteral(KVF_VAULT_FIXTURES "/%1").arg(QString::fromLatin1(file));
+}
+
+Lists WithoutAccount(Lists lists, std::size_t index)
+{
+    lists.accounts.erase(lists.accounts.begin() + static_cast<std::ptrdiff_t>(index));
+    return lists;
+}
+
+struct DamagedCase
+{
+    const char* file;
+    const char* lines;  // as the question names them
+    const char* counts; // what would be loaded
+    std::optional<Lists> exactly;
+};
+
+const DamagedCase kDamaged[] = {
+    {"damaged.KVF", "2 lines could not be read (lines 4, 5)", "2 accounts, 1 bookmark, 2 notes",
+     WithoutAccount(kFixtureRecords, 2)},
+    {"damaged_base64.KVF", "1 line could not be read (line 2)", "2 accounts, 1 bookmark, 2 notes",
+     WithoutAccount(kFixtureRecords, 0)},
+    {"damaged_notes_marker.KVF", "1 line could not be read (line 7)", "3 accounts, 3 bookmarks, 0 notes", std::nullopt},
+    {"truncated.KVF", "1 line could not be read (line 6)", "3 accounts, 0 bookmarks, 0 notes", std::nullopt},
+};
+
+TEST_F(VaultCommandsTest, DamagedVaultIsLoadedOnlyWhenTheUserAgrees)
+{
+    for (const DamagedCase& c : kDamaged) {
+        SCOPED_TRACE(c.file);
+        Fill(kOnScreen);
+        ResetRecords();
+        m_messages.choices.clear();
+
+        // Cancel: the question names the damage and what would be loaded, and nothing on screen changes.
+        m_dialogs.openAnswers.emplace_back(FixturePath(c.file));
+        m_prompter.Answer(kFixtureKey);
+        m_messages.choiceAnswers = {false};
+        EXPECT_EQ(Load(false), LoadOutcome::Cancelled);
+        ASSERT_EQ(m_messages.choices.size(), 1u);
+        const auto& question = m_messages.choices[0];
+        EXPECT_TRUE(question.text.contains(QString::fromLatin1(c.lines))) << question.text.toStdString();
+        EXPECT_TRUE(question.text.contains(QStringLiteral("What can be read: %1.").arg(QString::fromLatin1(c.counts))))
+            << question.text.toStdString();
+        EXPECT_TRUE(question.text.contains(FixturePath(c.file))) << question.text.toStdString();
+        EXPECT_EQ(question.acceptText, QStringLiteral("Load what can be read"));
+        EXPECT_EQ(question.rejectText, QStringLiteral("Cancel"));
+        EXPECT_EQ(Contents(), kOnScreen);
+        EXPECT_TRUE(m_statuses.isEmpty());
+        EXPECT_EQ(m_dueNoteChecks, 0) << "no reminders for the notes a cancelled load left on screen";
+
+        // Load what can be read: the readable records replace the lists, which now count as changed.
+        m_dialogs.openAnswers.emplace_back(FixturePath(c.file));
+        m_prompter.Answer(kFixtureKey);
+        m_messages.choiceAnswers = {true};
+        EXPECT_EQ(Load(false), LoadOutcome::Loaded);
+        EXPECT_EQ(m_messages.choices.size(), 2u);
+        const Lists loaded = Contents();
+        EXPECT_EQ(QStringLiteral("%1 accounts, %2 bookmark%3, %4 notes")
+                      .arg(loaded.accounts.size())
+                      .arg(loaded.bookmarks.size())
+                      .arg(loaded.bookmarks.size() == 1 ? QString() : QStringLiteral("s"))
+                      .arg(loaded.notes.size()),
+                  QString::fromLatin1(c.counts));
+        if (c.exactly) {
+            EXPECT_EQ(loaded, *c.exactly);
+        }
+        EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
+        EXPECT_EQ(m_dueNoteChecks, 1);
+        m_messages.asked.clear();
+        m_messages.answers = {kvf::platform::Answer::Cancel};
+        EXPECT_FALSE(m_commands->MayClose()) << "closing must ask before the damaged file is lost";
+        EXPECT_EQ(m_messages.asked.size(), 1u);
+    }
+}
+
+TEST_F(VaultCommandsTest, DamagedVaultAtStartUpIsAskedAboutAndCancelLoadsNothing)
+{
+    const DamagedCase& c = kDamaged[0];
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree);
+        Fill(kOnScreen);
+        ResetRecords();
+        m_messages.choices.clear();
+        m_prompter.Answer(kFixtureKey);
+        m_messages.choiceAnswers = {agree};
+        EXPECT_EQ(StartupLoad(FixturePath(c.file)), agree ? LoadOutcome::Loaded : LoadOutcome::Cancelled);
+        ASSERT_EQ(m_messages.choices.size(), 1u);
+        EXPECT_TRUE(m_messages.choices[0].text.contains(QString::fromLatin1(c.lines)));
+        if (agree) {
+            Lists expected = kOnScreen; // the start-up load appends
+            for (const auto& [to, from] : {std::pair(&expected.accounts, &c.exactly->accounts),
+                                           std::pair(&expected.bookmarks, &c.exactly->bookmarks),
+                                           std::pair(&expected.notes, &c.exactly->notes)}) {
+                to->insert(to->end(), from->begin(), from->end());
+            }
+            EXPECT_EQ(Contents(), expected);
+            EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
+            EXPECT_EQ(m_dueNoteChecks, 1);
+        } else {
+            EXPECT_EQ(Contents(), kOnScreen);
+            EXPECT_TRUE(m_statuses.isEmpty());
+            EXPECT_EQ(m_dueNoteChecks, 0);
+        }
+    }
+}
+
+// A wrong key finds no vault at all in a damaged file, and a clean vault loads without a question.
+TEST_F(VaultCommandsTest, CleanVaultAndWrongKeyAskNothing)
+{
+    Fill(kOnScreen);
+    m_dialogs.openAnswers.emplace_back(FixturePath("damaged.KVF"));
+    m_prompter.Answer(QStringLiteral("wrong"));
+    EXPECT_EQ(Load(false), LoadOutcome::InvalidKey);
+    EXPECT_EQ(Contents(), kOnScreen);
+
+    m_prompter.Answer(QStringLiteral("wrong"));
+    EXPECT_EQ(StartupLoad(FixturePath("damaged.KVF")), LoadOutcome::InvalidKey);
+    EXPECT_EQ(Contents(), kOnScreen);
+
+    m_dialogs.openAnswers.emplace_back(FixturePath("example.KVF"));
+    m_prompter.Answer(kFixtureKey);
+    EXPECT_EQ(Load(false), LoadOutcome::Loaded);
+    EXPECT_EQ(Contents(), kFixtureRecords);
+    EXPECT_TRUE(m_messages.choices.empty());
+    EXPECT_TRUE(m_commands->MayClose()) << "a clean load leaves nothing to save";
+    EXPECT_TRUE(m_messages.asked.empty());
 }
 
 // --- The start-up load of "kvf /r FILE" -----------------------------------------------------------
