@@ -60,6 +60,17 @@ const Lists kSample = {
     {{"Rendez-vous caf\u00E9", "12/12/2026"}, {"\u0152uvre \u2013 \u201Cquoted\u201D", "01/01/2027"}},
 };
 
+// What the start-up load shows: the rows already there, then the loaded ones.
+Lists Appended(Lists lists, const Lists& more)
+{
+    for (const auto& [to, from] : {std::pair(&lists.accounts, &more.accounts),
+                                   std::pair(&lists.bookmarks, &more.bookmarks),
+                                   std::pair(&lists.notes, &more.notes)}) {
+        to->insert(to->end(), from->begin(), from->end());
+    }
+    return lists;
+}
+
 // Rows already on screen that a failed load must leave alone.
 const Lists kOnScreen = {{{"Old", "oldUser", "oldPass"}}, {{"old.example", "Misc"}}, {{"old note", "01/02/2003"}}};
 
@@ -868,13 +879,7 @@ TEST_F(VaultCommandsTest, DamagedVaultAtStartUpIsAskedAboutAndCancelLoadsNothing
         ASSERT_EQ(m_messages.choices.size(), 1u);
         EXPECT_TRUE(m_messages.choices[0].text.contains(QString::fromLatin1(c.lines)));
         if (agree) {
-            Lists expected = kOnScreen; // the start-up load appends
-            for (const auto& [to, from] : {std::pair(&expected.accounts, &c.exactly->accounts),
-                                           std::pair(&expected.bookmarks, &c.exactly->bookmarks),
-                                           std::pair(&expected.notes, &c.exactly->notes)}) {
-                to->insert(to->end(), from->begin(), from->end());
-            }
-            EXPECT_EQ(Contents(), expected);
+            EXPECT_EQ(Contents(), Appended(kOnScreen, *c.exactly));
             EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
             EXPECT_EQ(m_dueNoteChecks, 1);
         } else {
@@ -948,11 +953,7 @@ TEST_P(Startup, AsksTheKeyAndAppendsOnlyWhenAVaultIsFound)
     EXPECT_TRUE(m_dialogs.filters.isEmpty());
     EXPECT_EQ(m_keyboardReads, 0);
     if (c.outcome == LoadOutcome::Loaded) {
-        Lists expected = kOnScreen;
-        expected.accounts.insert(expected.accounts.end(), kSample.accounts.begin(), kSample.accounts.end());
-        expected.bookmarks.insert(expected.bookmarks.end(), kSample.bookmarks.begin(), kSample.bookmarks.end());
-        expected.notes.insert(expected.notes.end(), kSample.notes.begin(), kSample.notes.end());
-        EXPECT_EQ(Contents(), expected);
+        EXPECT_EQ(Contents(), Appended(kOnScreen, kSample));
         EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
         EXPECT_EQ(m_dueNoteChecks, 1);
     } else {
