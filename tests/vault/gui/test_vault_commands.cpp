@@ -128,6 +128,15 @@ public:
         fill(m_notes, lists.notes);
     }
 
+    // After a start-up load over kOnScreen: the loaded rows follow those already there, the status says so
+    // and the reminders are looked at; with nothing loaded, nothing changed.
+    void ExpectStartupLoaded(const Lists* loaded)
+    {
+        EXPECT_EQ(Contents(), loaded ? Appended(kOnScreen, *loaded) : kOnScreen);
+        EXPECT_EQ(m_statuses, loaded ? QStringList{QStringLiteral("List Loaded")} : QStringList{});
+        EXPECT_EQ(m_dueNoteChecks, loaded ? 1 : 0);
+    }
+
     Lists Contents() const
     {
         const auto rows = [](const QTreeWidget& tree) {
@@ -868,6 +877,7 @@ TEST_F(VaultCommandsTest, DamagedVaultIsLoadedOnlyWhenTheUserAgrees)
 TEST_F(VaultCommandsTest, DamagedVaultAtStartUpIsAskedAboutAndCancelLoadsNothing)
 {
     const DamagedCase& c = kDamaged[0];
+    ASSERT_TRUE(c.exactly);
     for (const bool agree : {false, true}) {
         SCOPED_TRACE(agree);
         Fill(kOnScreen);
@@ -878,15 +888,7 @@ TEST_F(VaultCommandsTest, DamagedVaultAtStartUpIsAskedAboutAndCancelLoadsNothing
         EXPECT_EQ(StartupLoad(FixturePath(c.file)), agree ? LoadOutcome::Loaded : LoadOutcome::Cancelled);
         ASSERT_EQ(m_messages.choices.size(), 1u);
         EXPECT_TRUE(m_messages.choices[0].text.contains(QString::fromLatin1(c.lines)));
-        if (agree) {
-            EXPECT_EQ(Contents(), Appended(kOnScreen, *c.exactly));
-            EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
-            EXPECT_EQ(m_dueNoteChecks, 1);
-        } else {
-            EXPECT_EQ(Contents(), kOnScreen);
-            EXPECT_TRUE(m_statuses.isEmpty());
-            EXPECT_EQ(m_dueNoteChecks, 0);
-        }
+        ExpectStartupLoaded(agree ? &*c.exactly : nullptr);
     }
 }
 
@@ -952,15 +954,7 @@ TEST_P(Startup, AsksTheKeyAndAppendsOnlyWhenAVaultIsFound)
     EXPECT_EQ(m_prompter.asked[0].initial, QString());
     EXPECT_TRUE(m_dialogs.filters.isEmpty());
     EXPECT_EQ(m_keyboardReads, 0);
-    if (c.outcome == LoadOutcome::Loaded) {
-        EXPECT_EQ(Contents(), Appended(kOnScreen, kSample));
-        EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
-        EXPECT_EQ(m_dueNoteChecks, 1);
-    } else {
-        EXPECT_EQ(Contents(), kOnScreen);
-        EXPECT_TRUE(m_statuses.isEmpty());
-        EXPECT_EQ(m_dueNoteChecks, 0);
-    }
+    ExpectStartupLoaded(c.outcome == LoadOutcome::Loaded ? &kSample : nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(VaultCommands, Startup,
