@@ -120,3 +120,12 @@ tray_icon() {
     done
     return 1
 }
+
+# wait_viewable WINDOW: waits up to 15 s for the window to be on screen.
+wait_viewable() {
+    for _ in $(seq 150); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Copy marks the password as secret on the clipboard and a 2-second session blanks it; Lock App hides the
 # program in the notification area until the code (in other letter case) is typed after a double click on
-# the icon; Exit in the icon's menu ends the program.
+# the icon; minimising moves the window into the tray and a double click brings it back; Exit in the icon's
+# menu ends the program.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/guard_lib.sh"
 
@@ -38,11 +39,15 @@ icon=$(tray_icon "$kvf") || fail "no icon in the notification area"
 sleep 0.5
 xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 100 1
 answer_box "$kvf" "App is Locked" "sECRET"
-for _ in $(seq 150); do
-    xwininfo -id "$MAIN" | grep -q IsViewable && break
-    sleep 0.1
-done
-xwininfo -id "$MAIN" | grep -q IsViewable || fail "the right code did not bring the window back"
+wait_viewable "$MAIN" || fail "the right code did not bring the window back"
+
+note "minimise into the tray, double click back"
+xdotool windowminimize "$MAIN"
+wait_gone "$MAIN" || fail "minimising left the window on screen"
+icon=$(tray_icon "$kvf") || fail "no icon in the notification area after minimising"
+sleep 0.5
+xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 100 1
+wait_viewable "$MAIN" || fail "a double click on the icon did not bring the minimised window back"
 
 note "tray Exit"
 xdotool windowminimize "$MAIN"
