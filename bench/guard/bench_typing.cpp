@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -162,6 +163,8 @@ int main(int argc, char** argv)
         const QString expected = Utf8Of(t.text);
         std::vector<Result> ours;
         std::vector<Result> theirs;
+        ours.reserve(static_cast<std::size_t>(runs));
+        theirs.reserve(static_cast<std::size_t>(runs));
         // Ours first: xdotool changes the keymap for every character it lacks, which keeps the window manager
         // busy for a while afterwards.
         for (int i = 0; i < runs; ++i) {

@@ -158,7 +158,7 @@ int main(int argc, char** argv)
         fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         std::vector<std::string> env = BaseEnvironment();
         env.emplace_back("DISPLAY=" + display);
-        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.emplace_back("QT_QPA_PLATFORM=xcb");
         env.push_back("HOME=" + (home / "home").string());
         env.push_back("XDG_DATA_HOME=" + (home / "data").string());
         env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());

@@ -116,7 +116,7 @@ TEST_F(Form1ToolsTest, KeyboardKeyIsTheKeyOfSaveWithoutAPrompt)
     EXPECT_EQ(m_form->StatusText(1), QStringLiteral("Virtual Keyboard"));
 
     KeyboardEntry()->setText(QStringLiteral("typed key"));
-    m_dialogs->saveAnswers.push_back(SavedVaultPath());
+    m_dialogs->saveAnswers.emplace_back(SavedVaultPath());
     Trigger(Window("Form2"), "Save1"); // the keyboard's own File > Save
     EXPECT_TRUE(m_prompter.asked.empty());
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("List Saved"));
@@ -127,7 +127,7 @@ TEST_F(Form1ToolsTest, KeyboardKeyIsTheKeyOfSaveWithoutAPrompt)
     EXPECT_FALSE(m_form->KeyboardKeyMode);
     EXPECT_EQ(m_form->StatusText(1), QStringLiteral("Normal Keyboard"));
     ASSERT_TRUE(QFile::remove(SavedVaultPath() + QStringLiteral(".KVF")));
-    m_dialogs->saveAnswers.push_back(SavedVaultPath());
+    m_dialogs->saveAnswers.emplace_back(SavedVaultPath());
     m_prompter.Answer(QStringLiteral("prompted")).Answer(QStringLiteral("prompted")); // key and its confirmation
     Trigger(m_form.get(), "Save1");
     EXPECT_FALSE(m_prompter.asked.empty());
@@ -138,7 +138,7 @@ TEST_F(Form1ToolsTest, SaveWithAnEmptyKeyboardFieldUsesTheEmptyKey)
 {
     Start();
     Trigger(m_form.get(), "Vkeyboard1");
-    m_dialogs->saveAnswers.push_back(SavedVaultPath());
+    m_dialogs->saveAnswers.emplace_back(SavedVaultPath());
     Trigger(m_form.get(), "Save1");
     EXPECT_TRUE(m_prompter.asked.empty());
     EXPECT_TRUE(Opens(""));

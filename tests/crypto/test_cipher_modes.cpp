@@ -269,6 +269,7 @@ TEST(CipherModes, Cfb8RegisterRunsOnByteByByte)
     TKV_blowfish bytewise;
     Keyed(bytewise, cmCFB8bit);
     std::vector<std::uint8_t> got;
+    got.reserve(plain.size());
     for (std::uint8_t b : plain) {
         got.push_back(Encrypt(bytewise, std::span(&b, 1))[0]);
     }

@@ -47,7 +47,7 @@ private:
 };
 
 // Writes a file (and its folders) whose content is its own relative name, so every file is unique.
-void Put(const fs::path& root, const std::string& relative, std::optional<std::string> content = std::nullopt)
+void Put(const fs::path& root, const std::string& relative, const std::optional<std::string>& content = std::nullopt)
 {
     const fs::path path = root / relative;
     fs::create_directories(path.parent_path());
@@ -230,7 +230,7 @@ TEST_F(CookieCleanerTest, NeverWorksOutsideTheHomeNorInItsOwnFolders)
 TEST(DeleteFilesInFolderTest, DeletesFilesAndLinksDirectlyInsideOnly)
 {
     TempFolder temp;
-    const fs::path root = temp.Path();
+    const fs::path& root = temp.Path();
     for (const char* name : {"folder/a.txt", "folder/b.txt", "folder/.hidden", "folder/sub/c.txt", "target"}) {
         Put(root, name);
     }
