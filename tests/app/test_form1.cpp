@@ -88,9 +88,16 @@ protected:
                                          std::make_unique<fake::FakeProcesses>(),
                                          std::make_unique<fake::FakeKeystrokes>(),
                                          std::make_unique<fake::FakeEventPause>(),
-                                         std::make_unique<fake::FakeSystemTray>()};
+                                         MakeTray()};
         m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
                                          QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
+    }
+
+    std::unique_ptr<fake::FakeSystemTray> MakeTray() const
+    {
+        auto tray = std::make_unique<fake::FakeSystemTray>();
+        tray->available = m_trayAvailable;
+        return tray;
     }
 
     Form1::StartOutcome Start(const QStringList& arguments = {})
@@ -140,6 +147,7 @@ protected:
 
     QTemporaryDir m_folder;
     bool m_lockFree = true;
+    bool m_trayAvailable = true;
     kvf::platform::fake::ScriptedPrompter m_prompter;
     fake::FakeSingleInstanceLock* m_lock = nullptr;
     fake::FakeFileAssociation* m_association = nullptr;
@@ -819,6 +827,35 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     m_form->Systray1DblClick();
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_TRUE(m_form->LockCode.isEmpty());
+}
+
+// With no notification area a locked window stays on the taskbar, minimised; restoring it asks for the code
+// first and a wrong code minimises it again.
+TEST_F(Form1Test, LockWithoutANotificationAreaKeepsTheWindowOnTheTaskbar)
+{
+    m_trayAvailable = false;
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    auto* contents = Child<QWidget>("TabControl1");
+
+    m_prompter.Answer(QStringLiteral("Code"));
+    Trigger("LockApp1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->isMinimized(); }, 2000));
+    EXPECT_TRUE(m_form->isVisible()) << "hidden with nowhere to come back from";
+    EXPECT_FALSE(Child<kvf::components::TSystray>("Systray1")->IconShown());
+    EXPECT_FALSE(contents->isVisible());
+
+    m_prompter.Answer(QStringLiteral("wrong"));
+    m_form->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->isMinimized(); }, 2000)) << "a wrong code opened the window";
+    EXPECT_EQ(m_form->LockCode, QStringLiteral("Code"));
+
+    m_prompter.Answer(QStringLiteral("CODE"));
+    m_form->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->LockCode.isEmpty(); }, 2000));
+    EXPECT_FALSE(m_form->isMinimized());
+    EXPECT_TRUE(contents->isVisible());
 }
 
 } // namespace
