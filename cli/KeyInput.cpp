@@ -1,6 +1,7 @@
 #include "cli/KeyInput.h"
 
 #include "vault/Cp1252.h"
+#include "vault/Utf8.h"
 
 #include <csignal>
 #include <cstdio>
@@ -146,9 +147,7 @@ SecureString KeyToCp1252(std::string_view utf8)
         if (bad == 0xFFFD) {
             throw KeyError("The key is not valid UTF-8 text");
         }
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
-        throw KeyError(std::string("The key holds the character ") + code + ", which Windows-1252 cannot hold");
+        throw KeyError("The key holds the character " + vault::CodePointText(bad) + ", which Windows-1252 cannot hold");
     }
     return bytes;
 }

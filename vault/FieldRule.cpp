@@ -3,7 +3,7 @@
 #include "vault/Cp1252.h"
 #include "vault/Utf8.h"
 
-#include <cstdio>
+#include <string>
 
 namespace kvf::vault {
 
@@ -30,8 +30,7 @@ std::optional<char32_t> FindUnstorableCp1252(std::string_view cp1252)
 
 std::string UnstorableText(char32_t character)
 {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+    const std::string code = CodePointText(character);
     if (character == '\r' || character == '\n') {
         return std::string("A line break (") + code +
                ") cannot be stored in a vault: it would split the record's line in the vault file.";
@@ -39,14 +38,12 @@ std::string UnstorableText(char32_t character)
     if (character == 0xFFFD) {
         return "Text that is not valid UTF-8 cannot be stored in a vault.";
     }
-    std::string shown;
-    AppendUtf8(shown, character);
     if (character == 0xB5) {
-        return "The character \"" + shown + "\" (" + code +
-               ") cannot be stored in a vault: it separates the fields of a record in the vault file.";
+        return "The character " + QuotedCharacter(character) +
+               " cannot be stored in a vault: it separates the fields of a record in the vault file.";
     }
-    return "The character \"" + shown + "\" (" + code +
-           ") cannot be stored in a vault: a vault holds only Windows-1252 text.";
+    return "The character " + QuotedCharacter(character) +
+           " cannot be stored in a vault: a vault holds only Windows-1252 text.";
 }
 
 std::string FieldFaultText(const SectionLayout& layout, std::size_t index, std::size_t field, char32_t character)

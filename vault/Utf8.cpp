@@ -1,5 +1,7 @@
 #include "vault/Utf8.h"
 
+#include <cstdio>
+
 namespace kvf::vault {
 
 std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos)
@@ -38,6 +40,20 @@ std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos)
     }
     pos += static_cast<std::size_t>(extra) + 1;
     return c;
+}
+
+std::string CodePointText(char32_t c)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return code;
+}
+
+std::string QuotedCharacter(char32_t c)
+{
+    std::string text = "\"";
+    AppendUtf8(text, c);
+    return text + "\" (" + CodePointText(c) + ")";
 }
 
 } // namespace kvf::vault

@@ -28,6 +28,11 @@ template <typename Out> void AppendUtf8(Out& out, char32_t c)
     }
 }
 
+// How messages name a character: "U+20AC".
+std::string CodePointText(char32_t c);
+// The character and its code, for messages: "\"€\" (U+20AC)".
+std::string QuotedCharacter(char32_t c);
+
 // Decodes the character at pos and advances pos past it; nullopt (pos unchanged) for a malformed,
 // overlong, surrogate or out-of-range sequence.
 std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos);

@@ -2,6 +2,8 @@
 
 #include "core/Secure.h"
 #include "vault/Cp1252.h"
+#include "vault/Utf8.h"
+#include "vault/gui/SecureUtf8.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -62,14 +64,11 @@ std::filesystem::path ToPath(const QString& path)
 // it to the worker moves no copy of it.
 std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 {
-    QByteArray utf8 = text.toUtf8();
+    const core::SecureString utf8 = vault::SecureUtf8(text);
     text.fill(QChar(u'\0'));
     auto key = std::make_unique<core::SecureString>();
     char32_t bad = 0;
-    const bool converted =
-        vault::Utf8ToCp1252(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), *key, &bad);
-    core::WipeBytes(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    if (!converted) {
+    if (!vault::Utf8ToCp1252(utf8.View(), *key, &bad)) {
         throw ContainerKeyError(FileCommands::KeyRefusal(bad).toStdString());
     }
     return key;
@@ -97,10 +96,9 @@ FileCommands::~FileCommands()
 
 QString FileCommands::KeyRefusal(char32_t character)
 {
-    const QString code = QString::number(static_cast<uint>(character), 16).toUpper().rightJustified(4, u'0');
-    return QStringLiteral("The key holds the character \"%1\" (U+%2), which a container key cannot hold: keys are "
-                          "Windows-1252 text. Nothing was written.")
-        .arg(QString::fromUcs4(&character, 1), code);
+    return QString::fromStdString("The key holds the character " + vault::QuotedCharacter(character) +
+                                  ", which a container key cannot hold: keys are Windows-1252 text. Nothing was "
+                                  "written.");
 }
 
 QString FileCommands::FolderOf(ContainerDirection direction) const

@@ -2,6 +2,7 @@
 
 #include "core/ReadFile.h"
 #include "vault/Cp1252.h"
+#include "vault/Utf8.h"
 #include "vault/gui/SecureUtf8.h"
 
 #include <QByteArray>
@@ -29,21 +30,14 @@ const QString kDamagedCaption = QStringLiteral("Damaged Vault");
 const QString kLoadReadable = QStringLiteral("Load what can be read");
 const QString kCancel = QStringLiteral("Cancel");
 
-QString Hex(char32_t c)
-{
-    return QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
-}
-
 // The key text as the Windows-1252 bytes the key is derived from.
 SecureString KeyBytes(const QString& text)
 {
     SecureString bytes;
     char32_t bad = 0;
     if (!Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
-        throw VaultError(QStringLiteral("The key holds the character \"%1\" (U+%2), which a vault key cannot "
-                                        "hold. Choose a key of Windows-1252 characters.")
-                             .arg(QString::fromUcs4(&bad, 1), Hex(bad))
-                             .toStdString());
+        throw VaultError("The key holds the character " + QuotedCharacter(bad) +
+                         ", which a vault key cannot hold. Choose a key of Windows-1252 characters.");
     }
     return bytes;
 }
