@@ -3,11 +3,11 @@
 #include "core/Secure.h"
 #include "vault/Cp1252.h"
 #include "vault/Utf8.h"
+#include "vault/gui/FilePath.h"
 #include "vault/gui/SecureUtf8.h"
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QTreeWidget>
@@ -53,11 +53,6 @@ QTreeWidgetItem* SelectedRow(QTreeWidget* list)
 {
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
     return selected.isEmpty() ? nullptr : selected.front();
-}
-
-std::filesystem::path ToPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
 }
 
 // The key as Windows-1252 bytes, the form the container's key is hashed in, on the heap so that handing
@@ -173,7 +168,7 @@ void FileCommands::Transform(ContainerDirection direction)
     m_total = 0;
     ShowProgress();
     m_progressTimer->start();
-    m_worker = std::jthread([this, direction, source = ToPath(source), destination = ToPath(destination),
+    m_worker = std::jthread([this, direction, source = vault::ToPath(source), destination = vault::ToPath(destination),
                              key = std::move(key)](std::stop_token stop) mutable {
         bool succeeded = false;
         try {

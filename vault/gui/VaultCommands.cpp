@@ -3,6 +3,7 @@
 #include "core/ReadFile.h"
 #include "vault/Cp1252.h"
 #include "vault/Utf8.h"
+#include "vault/gui/FilePath.h"
 #include "vault/gui/SecureUtf8.h"
 
 #include <QByteArray>
@@ -40,11 +41,6 @@ SecureString KeyBytes(const QString& text)
                          ", which a vault key cannot hold. Choose a key of Windows-1252 characters.");
     }
     return bytes;
-}
-
-std::filesystem::path ToPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
 }
 
 } // namespace
