@@ -21,8 +21,9 @@ public:
 
     // Presses and releases the key that gives `character` in the active keyboard layout. When the layout
     // needs Shift for it and addShift is true, Shift is held around the key. A character the layout
-    // cannot give with at most Shift is still typed exactly.
-    virtual void TypeCharacter(char32_t character, bool addShift) = 0;
+    // cannot give with at most Shift is still typed exactly. False when the character cannot be typed on
+    // this display at all (no keysym for it, or no key to lend), so the caller can say so.
+    virtual bool TypeCharacter(char32_t character, bool addShift) = 0;
 
     // The characters about to be typed, so that keys for them can be made ready at once. Optional.
     virtual void Prepare(std::u32string_view characters) { (void)characters; }

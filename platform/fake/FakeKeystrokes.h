@@ -21,10 +21,12 @@ public:
     {
         events << QStringLiteral("v%1%2%3").arg(virtualKey).arg(extended ? "x" : "").arg(down ? '+' : '-');
     }
-    void TypeCharacter(char32_t character, bool addShift) override
+    bool typable = true; // what TypeCharacter answers
+    bool TypeCharacter(char32_t character, bool addShift) override
     {
         const char32_t text[] = {character};
         events << QStringLiteral("c:") + QString::fromUcs4(text, 1) + (addShift ? QStringLiteral("/shift") : QString());
+        return typable;
     }
     void Prepare(std::u32string_view characters) override { prepared = characters; }
     void Flush() override { events << QStringLiteral("flush"); }

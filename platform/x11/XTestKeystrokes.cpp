@@ -459,10 +459,10 @@ void XTestKeystrokes::Prepare(std::u32string_view characters)
     m->Lend(missing);
 }
 
-void XTestKeystrokes::TypeCharacter(char32_t character, bool addShift)
+bool XTestKeystrokes::TypeCharacter(char32_t character, bool addShift)
 {
     if (!m->available) {
-        return;
+        return false;
     }
     m->Begin();
     if (const auto located = m->Find(character)) {
@@ -475,20 +475,21 @@ void XTestKeystrokes::TypeCharacter(char32_t character, bool addShift)
         if (withShift) {
             m->Press(shift, false);
         }
-        return;
+        return true;
     }
     const KeySym keysym = KeysymForCharacter(character);
     if (keysym == 0) {
-        return;
+        return false;
     }
     m->Lend({keysym});
     const auto it = m->lent.find(keysym);
     if (it == m->lent.end()) {
-        return; // no key to lend on this keyboard
+        return false; // no key to lend on this keyboard
     }
     Spare& spare = m->spares[it->second];
     m->Tap(spare.code);
     spare.lastUse = m->pressed;
+    return true;
 }
 
 void XTestKeystrokes::Flush()

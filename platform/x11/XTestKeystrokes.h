@@ -20,7 +20,7 @@ public:
 
     bool Available() const override;
     void KeyEvent(int virtualKey, bool down, bool extended) override;
-    void TypeCharacter(char32_t character, bool addShift) override;
+    bool TypeCharacter(char32_t character, bool addShift) override;
     void Prepare(std::u32string_view characters) override;
     void Flush() override;
 
