@@ -11,7 +11,9 @@ packages=(
   xvfb openbox xdotool xclip x11-utils x11-xkb-utils trayer xterm
   shared-mime-info desktop-file-utils xdg-utils
   fonts-dejavu-core
-  python3
+  python3 python3-gi gir1.2-gtk-3.0 gdb ccache
+  libwayland-dev libxkbcommon-dev qt6-wayland
+  sway wtype wl-clipboard grim waybar xdg-desktop-portal dbus-daemon
 )
 
 missing=()
