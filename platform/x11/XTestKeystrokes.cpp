@@ -33,8 +33,10 @@ struct LegacyKeysym
     KeySym keysym;
 };
 
-// Characters of Windows-1252 outside Latin-1 that X names with keysyms of their own.
-constexpr std::array<LegacyKeysym, 22> kLegacyKeysyms = {{
+// Characters of Windows-1252 outside Latin-1 that X names with keysyms of their own. "‰" is not among
+// them: GTK 3 turns XK_permille (0xad5) into no character at all, so it goes as the Unicode keysym
+// U2030, which GTK, Qt and Xlib all read.
+constexpr std::array<LegacyKeysym, 21> kLegacyKeysyms = {{
     {0x20AC, XK_EuroSign},
     {0x201A, XK_singlelowquotemark},
     {0x0192, XK_function},
@@ -42,7 +44,6 @@ constexpr std::array<LegacyKeysym, 22> kLegacyKeysyms = {{
     {0x2026, XK_ellipsis},
     {0x2020, XK_dagger},
     {0x2021, XK_doubledagger},
-    {0x2030, XK_permille},
     {0x0160, XK_Scaron},
     {0x0152, XK_OE},
     {0x017D, XK_Zcaron},
