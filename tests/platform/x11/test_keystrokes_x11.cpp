@@ -142,6 +142,26 @@ TEST_P(KeystrokesX11, EveryPrintableWindows1252CharacterArrivesExactly)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeystrokesX11, ::testing::Values("us", "de"));
 
+// On the US layout the text misses more characters (123) than the test server has spare keys (114), so keys
+// are lent again and again: lent for the characters ahead, all arrive, and in time for the sink.
+TEST(KeystrokesX11Spares, MoreMissingCharactersThanSpareKeys)
+{
+    kvf::test::KeyboardLayout layout(QStringLiteral("us"));
+    ASSERT_TRUE(layout.ok);
+    const KeyboardSnapshot before = Snapshot();
+    Sink sink;
+    ASSERT_TRUE(sink.ready);
+    XTestKeystrokes keys;
+    const std::u32string text = PrintableWindows1252() + PrintableWindows1252() + PrintableWindows1252();
+    keys.Prepare(text);
+    for (char32_t c : text) {
+        keys.TypeCharacter(c, true);
+    }
+    keys.Flush();
+    EXPECT_EQ(sink.Finish(keys).toStdString(), QString::fromStdU32String(text).toStdString());
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST(KeystrokesX11Shift, AddShiftFalseLeavesShiftToTheCaller)
 {
     Sink sink;
