@@ -1,9 +1,6 @@
 #include "guard/Keyboard.h"
 
 #include "core/Secure.h"
-#include "vault/Cp1252.h"
-
-#include <QString>
 
 #include <array>
 #include <string>
@@ -24,11 +21,13 @@ constexpr std::array<ModifierKey, 3> kModifierKeys = {{
     {AltModifier, kVkAlt},
 }};
 
-// 240..249
-constexpr std::array<int, 10> kNavigationKeys = {36, 35, 38, 40, 37, 39, 33, 34, 45, 46};
-
-// 250..255: Shift down, Shift up, Ctrl down, Ctrl up, Alt down, Alt up.
-constexpr std::array<int, 3> kTextModifierKeys = {kVkShift, kVkCtrl, kVkAlt};
+// Windows-1252 0x80..0x9F; the five bytes it leaves undefined stay the C1 controls of that value.
+constexpr std::array<char16_t, 32> kHighCharacters = {
+    u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+    u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+    u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+    u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178',
+};
 
 void Tap(platform::Keystrokes& keys, int virtualKey)
 {
@@ -38,16 +37,16 @@ void Tap(platform::Keystrokes& keys, int virtualKey)
 
 char32_t CharacterOf(unsigned char byte)
 {
-    if (byte < 0x80 || byte >= 0xA0) {
-        return byte; // the rest of Windows-1252 equals Latin-1
+    if (byte >= 0x80 && byte < 0xA0) {
+        return kHighCharacters[byte - 0x80];
     }
-    const QString character = QString::fromStdString(vault::Cp1252ToUtf8(std::string(1, static_cast<char>(byte))));
-    return character.isEmpty() ? 0 : character[0].unicode();
+    return byte; // the rest of Windows-1252 equals Latin-1
 }
 
+// Bytes below 32 are keys; 124 is Enter.
 bool IsCharacter(unsigned char byte)
 {
-    return byte >= 32 && byte <= 227 && byte != 124;
+    return byte >= 32 && byte != 124;
 }
 
 } // namespace
@@ -69,7 +68,7 @@ void PressKeyWithModifiers(platform::Keystrokes& keys, int virtualKey, unsigned 
     keys.Flush();
 }
 
-void TypeText(platform::Keystrokes& keys, std::string_view text)
+bool TypeText(platform::Keystrokes& keys, std::string_view text)
 {
     std::u32string typed;
     typed.reserve(text.size());
@@ -81,35 +80,19 @@ void TypeText(platform::Keystrokes& keys, std::string_view text)
     keys.Prepare(typed);
     core::WipeBytes(typed.data(), typed.size() * sizeof(char32_t));
 
-    bool held = false;
-    std::array<bool, 3> down{}; // the text's own Shift, Ctrl, Alt
+    bool all = true;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == 124) {
             Tap(keys, kVkEnter);
-        } else if (byte >= 250) {
-            const std::size_t which = (byte - 250) / 2;
-            const bool press = (byte - 250) % 2 == 0;
-            keys.KeyEvent(kTextModifierKeys[which], press, false);
-            down[which] = press;
-            held = press;
-        } else if (byte >= 240) {
-            Tap(keys, kNavigationKeys[byte - 240]);
-        } else if (byte >= 228) {
-            Tap(keys, byte - 116);
         } else if (byte < 32) {
             Tap(keys, byte);
-        } else {
-            keys.TypeCharacter(CharacterOf(byte), !held);
-        }
-    }
-    // A modifier pressed by the text and never released would stay down in the user's keyboard.
-    for (std::size_t which = down.size(); which-- > 0;) {
-        if (down[which]) {
-            keys.KeyEvent(kTextModifierKeys[which], false, false);
+        } else if (!keys.TypeCharacter(CharacterOf(byte), true)) {
+            all = false;
         }
     }
     keys.Flush();
+    return all;
 }
 
 } // namespace kvf::guard

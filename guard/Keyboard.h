@@ -23,10 +23,10 @@ inline constexpr int kVkV = 86;
 // One press and release of the key with the given modifiers (any of Modifier) held around it.
 void PressKeyWithModifiers(platform::Keystrokes& keys, int virtualKey, unsigned modifiers, bool extended);
 
-// Types Windows-1252 text into the focused window, byte by byte: 124 is Enter; 250..255 press and
-// release Shift, Ctrl and Alt; 240..249 navigation keys; 228..239 F1..F12; 0..31 the key of that number;
-// every other byte the character it stands for, with Shift added when the layout needs it and no text
-// modifier is down. A modifier the text pressed and left down is released at the end.
-void TypeText(platform::Keystrokes& keys, std::string_view text);
+// Types Windows-1252 text into the focused window, byte by byte: 124 is Enter; 0..31 the key of that number,
+// pressed and released; every other byte the character it stands for (ä to ÿ included), with Shift held
+// around it alone when the layout needs it, so no modifier is down while another byte is typed. False when
+// a character could not be typed on this display (the rest is typed all the same).
+bool TypeText(platform::Keystrokes& keys, std::string_view text);
 
 } // namespace kvf::guard

@@ -170,9 +170,9 @@ void SessionGuard::Timer2Timer()
         return;
     }
     const core::SecureString bytes = Windows1252(m.state.PendingSendText);
-    TypeText(*m.keys, bytes);
+    const bool typedAll = TypeText(*m.keys, bytes);
     m.Timer2->stop();
-    m.setStatus(QStringLiteral("Data Sent"));
+    m.setStatus(typedAll ? QStringLiteral("Data Sent") : kNotAllTyped);
 }
 
 void SessionGuard::Paste(Field field)

@@ -30,6 +30,8 @@ struct Account
 enum class Field { UserName, Password, UserAndPassword };
 
 inline const QString kTypingUnavailable = QStringLiteral("Typing is not available on this display");
+// Send's status when the display has no way to type a character of the text (the rest is typed).
+inline const QString kNotAllTyped = QStringLiteral("Some characters could not be typed on this display");
 
 // Leading and trailing characters with codes 0 to 32 removed; inner ones stay.
 QString TrimField(const QString& text);

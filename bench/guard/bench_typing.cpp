@@ -25,11 +25,11 @@ namespace {
 
 constexpr int kLength = 2000;
 
-// Every printable Windows-1252 character from 32 to 227 but "|", repeated to the length.
+// Every printable Windows-1252 character from 32 to 255 but "|", repeated to the length.
 std::string Windows1252Text()
 {
     std::vector<unsigned char> set;
-    for (int c = 32; c <= 227; ++c) {
+    for (int c = 32; c <= 255; ++c) {
         const bool undefined = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
         if (c != 124 && c != 127 && !undefined) {
             set.push_back(static_cast<unsigned char>(c));
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
     {
         const char* name;
         std::string text;
-    } texts[] = {{"ASCII", AsciiText()}, {"Windows-1252 32..227 but |", Windows1252Text()}};
+    } texts[] = {{"ASCII", AsciiText()}, {"Windows-1252 32..255 but |", Windows1252Text()}};
     std::printf("typing %d characters into an X client (median of %d runs)\n", kLength, runs);
     for (const auto& t : texts) {
         const QString expected = Utf8Of(t.text);

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string.h> // explicit_bzero
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -33,8 +35,10 @@ struct LegacyKeysym
     KeySym keysym;
 };
 
-// Characters of Windows-1252 outside Latin-1 that X names with keysyms of their own.
-constexpr std::array<LegacyKeysym, 22> kLegacyKeysyms = {{
+// Characters of Windows-1252 outside Latin-1 that X names with keysyms of their own. "‰" is not among
+// them: GTK 3 turns XK_permille (0xad5) into no character at all, so it goes as the Unicode keysym
+// U2030, which GTK, Qt and Xlib all read.
+constexpr std::array<LegacyKeysym, 21> kLegacyKeysyms = {{
     {0x20AC, XK_EuroSign},
     {0x201A, XK_singlelowquotemark},
     {0x0192, XK_function},
@@ -42,7 +46,6 @@ constexpr std::array<LegacyKeysym, 22> kLegacyKeysyms = {{
     {0x2026, XK_ellipsis},
     {0x2020, XK_dagger},
     {0x2021, XK_doubledagger},
-    {0x2030, XK_permille},
     {0x0160, XK_Scaron},
     {0x0152, XK_OE},
     {0x017D, XK_Zcaron},
@@ -179,6 +182,11 @@ struct XTestKeystrokes::Impl
     XkbDescPtr original = nullptr;                // the keymap to put back
     std::uint64_t pressed = 0;                    // key counter
     std::uint64_t settledAt = 0;                  // the counter at the last settle
+    // The characters Prepare announced, and the index of the next one to come: keys are lent for the
+    // characters ahead, so a text with more missing characters than spare keys waits for the target
+    // once per batch rather than once per character. Wiped when the text ends.
+    std::u32string ahead;
+    std::size_t next = 0;
 
     ~Impl()
     {
@@ -186,6 +194,13 @@ struct XTestKeystrokes::Impl
             Restore();
             XCloseDisplay(display);
         }
+    }
+
+    void ForgetAhead()
+    {
+        explicit_bzero(ahead.data(), ahead.size() * sizeof(char32_t));
+        ahead.clear();
+        next = 0;
     }
 
     void FreeMaps()
@@ -207,6 +222,7 @@ struct XTestKeystrokes::Impl
         keys.clear();
         spares.clear();
         lent.clear();
+        ForgetAhead();
         pressed = settledAt = 0;
         FreeMaps();
         const unsigned parts = XkbAllMapComponentsMask;
@@ -288,6 +304,20 @@ struct XTestKeystrokes::Impl
         return std::nullopt;
     }
 
+    // The keysyms of the missing characters from index `from` of the announced text on, each once, as
+    // many as there are spare keys.
+    std::vector<KeySym> Window(std::size_t from) const
+    {
+        std::vector<KeySym> window;
+        for (std::size_t i = from; i < ahead.size() && window.size() < spares.size(); ++i) {
+            const KeySym keysym = KeysymForCharacter(ahead[i]);
+            if (keysym != 0 && !Find(ahead[i]) && std::find(window.begin(), window.end(), keysym) == window.end()) {
+                window.push_back(keysym);
+            }
+        }
+        return window;
+    }
+
     // Other programs fetch a changed key mapping when they read the notice of the change, so a lent key
     // keeps its character until they have had time to read the keys typed with it.
     // The target reads key events in its own time and looks each keycode up in the keymap it holds then:
@@ -321,9 +351,9 @@ struct XTestKeystrokes::Impl
         }
     }
 
-    // Lends spare keys to the given keysyms, as many as there are spares. A client reading a keymap change
-    // that arrives between key events it has not handled yet may miss it, so keys are lent in batches, and
-    // never while keys typed before are still on their way.
+    // Lends spare keys to the given keysyms (at most one per spare), taking none from a keysym among them.
+    // A client reading a keymap change that arrives between key events it has not handled yet may miss
+    // it, so keys are lent in batches, and never while keys typed before are still on their way.
     void Lend(const std::vector<KeySym>& keysyms)
     {
         std::vector<KeySym> needed;
@@ -340,10 +370,13 @@ struct XTestKeystrokes::Impl
         }
         std::vector<std::size_t> changed;
         for (KeySym keysym : needed) {
-            // A key never used in this text, else the one used longest ago; none lent in this batch.
+            // A key never used in this text, else the one used longest ago; none lent in this batch and none
+            // that already holds a wanted keysym.
             std::size_t best = spares.size();
             for (std::size_t s = 0; s < spares.size(); ++s) {
-                if (std::find(changed.begin(), changed.end(), s) != changed.end()) {
+                if (std::find(changed.begin(), changed.end(), s) != changed.end() ||
+                    (spares[s].current != NoSymbol &&
+                     std::find(keysyms.begin(), keysyms.end(), spares[s].current) != keysyms.end())) {
                     continue;
                 }
                 if (best == spares.size() || spares[s].lastUse < spares[best].lastUse) {
@@ -393,6 +426,7 @@ struct XTestKeystrokes::Impl
         }
         XSync(display, False);
         FreeMaps();
+        ForgetAhead();
         ready = false;
     }
 };
@@ -448,15 +482,9 @@ void XTestKeystrokes::Prepare(std::u32string_view characters)
         return;
     }
     m->Begin();
-    std::vector<KeySym> missing;
-    for (char32_t character : characters) {
-        const KeySym keysym = KeysymForCharacter(character);
-        if (keysym != 0 && !m->Find(character) && std::find(missing.begin(), missing.end(), keysym) == missing.end()) {
-            missing.push_back(keysym);
-        }
-    }
-    missing.resize(std::min(missing.size(), m->spares.size()));
-    m->Lend(missing);
+    m->ForgetAhead();
+    m->ahead.assign(characters.begin(), characters.end());
+    m->Lend(m->Window(0));
 }
 
 bool XTestKeystrokes::TypeCharacter(char32_t character, bool addShift)
@@ -465,6 +493,12 @@ bool XTestKeystrokes::TypeCharacter(char32_t character, bool addShift)
         return false;
     }
     m->Begin();
+    // Where the character is the next one announced, the keys to lend are those of the text ahead.
+    const bool announced = m->next < m->ahead.size() && m->ahead[m->next] == character;
+    const std::size_t at = m->next;
+    if (announced) {
+        ++m->next;
+    }
     if (const auto located = m->Find(character)) {
         const KeyCode shift = XKeysymToKeycode(m->display, XK_Shift_L);
         const bool withShift = located->shift && addShift && shift != 0;
@@ -481,7 +515,9 @@ bool XTestKeystrokes::TypeCharacter(char32_t character, bool addShift)
     if (keysym == 0) {
         return false;
     }
-    m->Lend({keysym});
+    if (!m->lent.count(keysym)) {
+        m->Lend(announced ? m->Window(at) : std::vector<KeySym>{keysym});
+    }
     const auto it = m->lent.find(keysym);
     if (it == m->lent.end()) {
         return false; // no key to lend on this keyboard

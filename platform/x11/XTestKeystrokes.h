@@ -33,8 +33,8 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-// The X keysym of a Unicode character: the legacy keysym where X defines one for it, else the Unicode
-// keysym (0x01000000 + code point). 0 for a control character.
+// The X keysym of a Unicode character: the legacy keysym where X defines one that toolkits read, else the
+// Unicode keysym (0x01000000 + code point). 0 for a control character.
 unsigned long KeysymForCharacter(char32_t character);
 
 } // namespace kvf::platform

@@ -70,11 +70,16 @@ answer_box() {
     wait_gone "$box" || fail "the box \"$2\" stays after Return"
 }
 
-# start_sink VAR OUTFILE: a keystroke sink with the focus; VAR receives its pid.
+# start_sink VAR OUTFILE [EVENTS]: a keystroke sink with the focus; VAR receives its pid. EVENTS receives
+# its log of key events.
 start_sink() {
-    local var=$1 out=$2 pid
+    local var=$1 out=$2 events=${3:-} pid
     : >"$SANDBOX/sink-ready"
-    "$KVF_KEYSINK" "$out" 40 >"$SANDBOX/sink-ready" 2>>"$SANDBOX/output.log" &
+    if [ -n "$events" ]; then
+        KVF_KEYSINK_EVENTS=$events "$KVF_KEYSINK" "$out" 40 >"$SANDBOX/sink-ready" 2>>"$SANDBOX/output.log" &
+    else
+        "$KVF_KEYSINK" "$out" 40 >"$SANDBOX/sink-ready" 2>>"$SANDBOX/output.log" &
+    fi
     pid=$!
     STARTED_PIDS+=("$pid")
     printf -v "$var" '%s' "$pid"
@@ -94,6 +99,35 @@ wait_text() {
     done
     fail "received $(od -c "$1" | head -20)
 expected $(printf '%s' "$2" | od -c | head -20)"
+}
+
+# only_needed_modifiers EVENTS: fails when the sink's event log (start_sink) shows a modifier key other
+# than Shift or AltGr, one held around anything but exactly one character, or a character that arrived
+# with Ctrl, Alt or Super, or with Shift or AltGr that was not pressed for it alone.
+only_needed_modifiers() {
+    local problem
+    problem=$(awk '
+        function bit(state, value) { return int(state / value) % 2 }
+        $3 == "mod" {
+            if ($2 != "Shift_L" && $2 != "Shift_R" && $2 != "ISO_Level3_Shift") { print NR ": " $0; done = 1; exit }
+            if ($1 == "+") {
+                if (held != "") { print NR ": " $2 " pressed while " held " is down"; done = 1; exit }
+                held = $2; chars = 0
+            } else {
+                if (held != $2 || chars != 1) { print NR ": " $2 " held around " chars " characters"; done = 1; exit }
+                held = ""
+            }
+            next
+        }
+        $1 == "+" {
+            state = $NF
+            if (bit(state, 4) || bit(state, 8) || bit(state, 64)) { print NR ": " $0 " (Ctrl, Alt or Super)"; done = 1; exit }
+            if (held == "" && (bit(state, 1) || bit(state, 128))) { print NR ": " $0 " (a modifier left down)"; done = 1; exit }
+            ++chars
+        }
+        END { if (held != "" && !done) print "the log ends with " held " down" }' "$1")
+    [ -z "$problem" ] || fail "modifier events between characters: $problem"
+    [ -s "$1" ] || fail "the key sink logged no key events"
 }
 
 # no_keys_held: fails when the X server holds any key down.

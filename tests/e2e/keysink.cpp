@@ -2,7 +2,9 @@
 //   kvf_keysink OUTFILE [TIMEOUT_SECONDS]   shows a window "kvf keysink", prints "ready" once it has the
 //       keyboard focus, and keeps OUTFILE holding, as UTF-8, what it received: each character typed, "\n"
 //       for Enter, and for Ctrl+V the text it fetched from the clipboard (or "<no clipboard>"). It ends
-//       on Escape or at the time-out.
+//       on Escape or at the time-out. With KVF_KEYSINK_EVENTS=FILE it also writes every key event to FILE,
+//       one a line: "+" (press) or "-" (release), the keysym's name, "mod" for a modifier key, and the
+//       modifier state (a decimal mask: 1 Shift, 4 Control, 8 Alt, 128 AltGr).
 //   kvf_keysink --held                      prints the keysyms of the keys the X server holds down.
 #define XK_PUBLISHING
 #define XK_TECHNICAL
@@ -129,10 +131,14 @@ int main(int argc, char** argv)
     const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 100, 300, 100, 0, 0, 0xFFFFFF);
     XStoreName(display, window, "kvf keysink");
-    XSelectInput(display, window, KeyPressMask | FocusChangeMask | StructureNotifyMask);
+    XSelectInput(display, window, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
     XMapRaised(display, window);
 
     const bool trace = std::getenv("KVF_KEYSINK_TRACE") != nullptr;
+    FILE* events = nullptr;
+    if (const char* path = std::getenv("KVF_KEYSINK_EVENTS")) {
+        events = std::fopen(path, "w");
+    }
     std::string received;
     Save(argv[1], received);
     bool ready = false;
@@ -173,10 +179,20 @@ int main(int argc, char** argv)
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
             break;
+        case KeyRelease:
         case KeyPress: {
             KeySym keysym = NoSymbol;
             char buffer[16];
             XLookupString(&event.xkey, buffer, sizeof buffer, &keysym, nullptr);
+            if (events && ready) {
+                const char* name = XKeysymToString(keysym);
+                std::fprintf(events, "%c %s%s %u\n", event.type == KeyPress ? '+' : '-', name ? name : "?",
+                             IsModifierKey(keysym) ? " mod" : "", event.xkey.state);
+                std::fflush(events);
+            }
+            if (event.type == KeyRelease) {
+                break;
+            }
             if (trace) {
                 std::fprintf(stderr, "key %u state %x keysym %lx\n", event.xkey.keycode, event.xkey.state, keysym);
             }

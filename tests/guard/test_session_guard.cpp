@@ -273,6 +273,17 @@ TEST_F(SessionGuardTest, WithoutKeystrokesSendAndPasteSaySoAndStartNothing)
     EXPECT_TRUE(clipboard.history.empty());
 }
 
+TEST_F(SessionGuardTest, SendThatCouldNotTypeACharacterDoesNotClaimSuccess)
+{
+    keys.typable = false;
+    SendInterval = 1;
+    selected = Account{QStringLiteral("Grüße"), QString()};
+    guard().Send(Field::UserName);
+    TickUntilStopped(Timer2, &SessionGuard::Timer2Timer);
+    EXPECT_EQ(Status(), kvf::guard::kNotAllTyped.toStdString());
+    EXPECT_EQ(keys.events.size(), 6) << "the characters it could type are still typed";
+}
+
 TEST_F(SessionGuardTest, SetIntervals)
 {
     const struct

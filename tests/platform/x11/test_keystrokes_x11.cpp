@@ -22,7 +22,7 @@ constexpr int kVkEnter = 13;
 constexpr int kVkEscape = 27;
 constexpr int kVkShift = 16;
 
-// Every printable character of Windows-1252 from 32 to 227 (code points, not bytes).
+// Every printable character of Windows-1252 from 32 to 255 (code points, not bytes).
 std::u32string PrintableWindows1252()
 {
     const QByteArray high = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ").toUtf8();
@@ -33,7 +33,7 @@ std::u32string PrintableWindows1252()
     for (char32_t c : QString::fromUtf8(high).toStdU32String()) {
         text.push_back(c);
     }
-    for (char32_t c = 0xA0; c <= 0xE3; ++c) {
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) {
         text.push_back(c);
     }
     return text;
@@ -142,6 +142,26 @@ TEST_P(KeystrokesX11, EveryPrintableWindows1252CharacterArrivesExactly)
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeystrokesX11, ::testing::Values("us", "de"));
 
+// On the US layout the text misses more characters (123) than the test server has spare keys (114), so keys
+// are lent again and again: lent for the characters ahead, all arrive, and in time for the sink.
+TEST(KeystrokesX11Spares, MoreMissingCharactersThanSpareKeys)
+{
+    kvf::test::KeyboardLayout layout(QStringLiteral("us"));
+    ASSERT_TRUE(layout.ok);
+    const KeyboardSnapshot before = Snapshot();
+    Sink sink;
+    ASSERT_TRUE(sink.ready);
+    XTestKeystrokes keys;
+    const std::u32string text = PrintableWindows1252() + PrintableWindows1252() + PrintableWindows1252();
+    keys.Prepare(text);
+    for (char32_t c : text) {
+        keys.TypeCharacter(c, true);
+    }
+    keys.Flush();
+    EXPECT_EQ(sink.Finish(keys).toStdString(), QString::fromStdU32String(text).toStdString());
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST(KeystrokesX11Shift, AddShiftFalseLeavesShiftToTheCaller)
 {
     Sink sink;
@@ -153,6 +173,35 @@ TEST(KeystrokesX11Shift, AddShiftFalseLeavesShiftToTheCaller)
     keys.KeyEvent(kVkShift, false, false);
     keys.Flush();
     EXPECT_EQ(sink.Finish(keys).toStdString(), "aB");
+}
+
+// The keysyms toolkits turn into the character: GTK 3 gives nothing for the legacy XK_permille (0xad5).
+TEST(KeysymForCharacter, NamesWhatToolkitsRead)
+{
+    const struct
+    {
+        char32_t character;
+        unsigned long keysym;
+    } cases[] = {
+        {U'a', 0x61},      {U'ÿ', 0xFF},      {U'€', 0x20AC}, {U'Š', 0x1A9}, {U'Ÿ', 0x13BE},
+        {U'‰', 0x1002030}, {U'•', 0x1002022}, {U'\u0081', 0}, {U'\x7F', 0},  {U'\t', 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kvf::platform::KeysymForCharacter(c.character), c.keysym) << static_cast<unsigned>(c.character);
+    }
+}
+
+TEST(KeystrokesX11Untypable, AControlCharacterIsRefusedAndTypesNothing)
+{
+    Sink sink;
+    ASSERT_TRUE(sink.ready);
+    XTestKeystrokes keys;
+    EXPECT_TRUE(keys.TypeCharacter(U'a', true));
+    EXPECT_FALSE(keys.TypeCharacter(U'\u0081', true));
+    EXPECT_FALSE(keys.TypeCharacter(U'\x7F', true));
+    EXPECT_TRUE(keys.TypeCharacter(U'b', true));
+    keys.Flush();
+    EXPECT_EQ(sink.Finish(keys).toStdString(), "ab");
 }
 
 TEST(KeystrokesX11Unavailable, NoDisplayMeansUnavailableAndHarmless)
