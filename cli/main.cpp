@@ -49,7 +49,8 @@ constexpr const char* kUsageText =
     "       \"notes\":[{\"text\",\"date\"}]}\n"
     "\n"
     "Exit status: 0 done, 1 error, 2 usage, 3 invalid key (no section marker after decryption),\n"
-    "4 damaged (export wrote the records it could read and listed the damage on standard error).\n";
+    "4 damaged (export wrote every record it could read and listed the lines that may be damaged on\n"
+    "standard error).\n";
 
 struct Options
 {
@@ -99,7 +100,7 @@ int Export(const Options& options)
         return Fail(std::string("Cannot write the records: ") + std::strerror(errno));
     }
     if (result.Damaged()) {
-        std::fprintf(stderr, "kvf-cli: The vault is damaged. %s\n", vault::DamageText(result).c_str());
+        std::fprintf(stderr, "kvf-cli: The vault may be damaged. %s\n", vault::DamageText(result).c_str());
         return kDamaged;
     }
     return kDone;

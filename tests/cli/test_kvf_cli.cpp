@@ -176,20 +176,30 @@ TEST(KvfCli, ExportAndImportRoundTrip)
     EXPECT_EQ(again.out, exported.out);
 }
 
-TEST(KvfCli, ExportOfADamagedVaultWritesWhatItCanReadAndExitsFour)
+TEST(KvfCli, ExportOfADamagedVaultWritesEveryRecordAndExitsFour)
 {
     const struct
     {
         const char* file;
         const char* message;
     } cases[] = {
-        {"damaged.KVF", "kvf-cli: The vault is damaged. 2 lines could not be read (lines 4, 5). Section markers are "
-                        "missing or out of order. What can be read: 2 accounts, 1 bookmark, 2 notes.\n"},
-        {"damaged_base64.KVF",
-         "kvf-cli: The vault is damaged. 1 line could not be read (line 2). What can be read: 2 accounts, "
-         "1 bookmark, 2 notes.\n"},
-        {"truncated.KVF", "kvf-cli: The vault is damaged. 1 line could not be read (line 6). Section markers are "
-                          "missing or out of order. What can be read: 3 accounts, 0 bookmarks, 0 notes.\n"},
+        {"damaged.KVF", "kvf-cli: The vault may be damaged. 2 lines may be damaged (lines 4, 5): they are loaded as "
+                        "they read. Section markers are missing or out of order. What can be read: 4 accounts, "
+                        "1 bookmark, 2 notes.\n"},
+        {"damaged_base64.KVF", "kvf-cli: The vault may be damaged. 1 line may be damaged (line 2): it is loaded as it "
+                               "reads. What can be read: 3 accounts, 1 bookmark, 2 notes.\n"},
+        {"truncated.KVF", "kvf-cli: The vault may be damaged. 1 line may be damaged (line 6): it is loaded as it "
+                          "reads. Section markers are missing or out of order. What can be read: 3 accounts, "
+                          "1 bookmark, 0 notes.\n"},
+        // Vaults no Save writes: every record of the lenient reading comes out.
+        {"odd_shapes.KVF", "kvf-cli: The vault may be damaged. 12 lines may be damaged (lines 2, 3, 4, 5, 6, ...): "
+                           "they are loaded as they read. What can be read: 6 accounts, 3 bookmarks, 4 notes.\n"},
+        {"odd_appended.KVF", "kvf-cli: The vault may be damaged. 3 lines may be damaged (lines 2, 4, 6): they are "
+                             "loaded as they read. What can be read: 1 account, 1 bookmark, 1 note.\n"},
+        {"odd_unpadded.KVF", "kvf-cli: The vault may be damaged. 1 line may be damaged (line 6): it is loaded as it "
+                             "reads. What can be read: 1 account, 1 bookmark, 1 note.\n"},
+        {"odd_signs.KVF", "kvf-cli: The vault may be damaged. 2 lines may be damaged (lines 2, 4): they are loaded as "
+                          "they read. What can be read: 1 account, 1 bookmark, 1 note.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -201,6 +211,8 @@ TEST(KvfCli, ExportOfADamagedVaultWritesWhatItCanReadAndExitsFour)
     const Outcome o = RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, kKeyLine);
     EXPECT_NE(o.out.find("\"url\":\"https://example.org/ü\""), std::string::npos);
     EXPECT_EQ(RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, "wrong\n").exitCode, 3);
+    const Outcome unpadded = RunCli({"--key-stdin", "export", DataFile("odd_unpadded.KVF").string()}, kKeyLine);
+    EXPECT_NE(unpadded.out.find("{\"text\":\"Zahnarzt\",\"date\":\"03/04/2027\"}"), std::string::npos) << unpadded.out;
 }
 
 // The harness's time limit catches a hang: a FIFO without a writer, or /dev/zero read without end.
