@@ -44,7 +44,7 @@ constexpr const char* kUsageText =
     "  --version     show the version\n"
     "\n"
     "The key is UTF-8 text and is used as Windows-1252, as the program uses what is typed in its\n"
-    "key prompt. It is never taken from the command line.\n"
+    "key prompt. It is never taken from the command line, and import and encrypt refuse an empty key.\n"
     "JSON: {\"accounts\":[{\"type\",\"username\",\"password\"}],\"bookmarks\":[{\"url\",\"category\"}],\n"
     "       \"notes\":[{\"text\",\"date\"}]}\n"
     "\n"
@@ -106,6 +106,12 @@ int Export(const Options& options)
     return kDone;
 }
 
+// Encrypting under the empty key would look like protection and be none.
+int RefuseEmptyKey()
+{
+    return Fail("The key is empty: an empty key protects nothing");
+}
+
 int Import(const Options& options)
 {
     const std::string& jsonPath = options.args[1];
@@ -119,6 +125,9 @@ int Import(const Options& options)
         }
     }
     const SecureString key = ReadKey(options, true);
+    if (key.empty()) {
+        return RefuseEmptyKey();
+    }
     vault::SaveVault(options.args[2], records, key);
     return kDone;
 }
@@ -126,6 +135,9 @@ int Import(const Options& options)
 int Container(const Options& options, tools::ContainerDirection direction)
 {
     const SecureString key = ReadKey(options, direction == tools::ContainerDirection::Encrypt);
+    if (key.empty() && direction == tools::ContainerDirection::Encrypt) {
+        return RefuseEmptyKey();
+    }
     tools::TransformFile(direction, options.args[1], options.args[2], key);
     return kDone;
 }
