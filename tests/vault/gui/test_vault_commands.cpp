@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
                                            RoundTripCase{"EmptyLists", false, "k", false, "k", Lists{}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Vaults written by an independent implementation, as Windows writes them: Windows-1252 fields, the
-// key hashed as its Windows-1252 bytes.
+// Vaults written by an independent implementation: Windows-1252 fields, the key hashed as its
+// Windows-1252 bytes.
 struct FixtureCase
 {
     const char* name;
