@@ -250,7 +250,8 @@ void Form1::SetUpTimers()
     }
 }
 
-// The reminder popups: Windows-era fonts mapped to the desktop's faces, on the blue texture.
+// The reminder popups: the desktop's fixed-width face for the note, its sans face for title and link,
+// on the blue texture.
 void Form1::SetUpSlidePopUp1()
 {
     SlidePopUp1 = new components::TSlidePopUp(this, m_services.shell.get(), m_services.screens.get(), m_programFolder);

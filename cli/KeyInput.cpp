@@ -15,6 +15,13 @@ namespace {
 
 // Room for any usual key at once, so that it is seldom moved while it grows.
 constexpr std::size_t kKeyReserve = 1024;
+// A longer line is no key (say, /dev/zero on standard input): refused before it fills the memory.
+constexpr std::size_t kMaxKeyLine = 64 * 1024;
+
+[[noreturn]] void ThrowTooLong()
+{
+    throw KeyError("The key line is longer than 64 KiB");
+}
 
 using core::SecureString;
 
@@ -94,6 +101,10 @@ public:
             if (c == '\n') {
                 break;
             }
+            if (line.size() == kMaxKeyLine) {
+                c = 0;
+                ThrowTooLong();
+            }
             line += c;
         }
         c = 0;
@@ -119,6 +130,9 @@ SecureString ReadKeyLine(std::FILE* in)
         any = true;
         if (c == '\n') {
             break;
+        }
+        if (line.size() == kMaxKeyLine) {
+            ThrowTooLong();
         }
         line += static_cast<char>(c);
     }

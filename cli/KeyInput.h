@@ -18,7 +18,7 @@ public:
 };
 
 // The first line of the stream without its line ending (LF, CR LF). Throws KeyError at end of input
-// before any byte.
+// before any byte, and for a line longer than 64 KiB (the terminal's key too).
 core::SecureString ReadKeyLine(std::FILE* in);
 
 // Asks on the controlling terminal with echo off; with confirm, asks twice and requires the same text.

@@ -44,12 +44,13 @@ constexpr const char* kUsageText =
     "  --version     show the version\n"
     "\n"
     "The key is UTF-8 text and is used as Windows-1252, as the program uses what is typed in its\n"
-    "key prompt. It is never taken from the command line.\n"
+    "key prompt. It is never taken from the command line, and import and encrypt refuse an empty key.\n"
     "JSON: {\"accounts\":[{\"type\",\"username\",\"password\"}],\"bookmarks\":[{\"url\",\"category\"}],\n"
     "       \"notes\":[{\"text\",\"date\"}]}\n"
     "\n"
     "Exit status: 0 done, 1 error, 2 usage, 3 invalid key (no section marker after decryption),\n"
-    "4 damaged (export wrote the records it could read and listed the damage on standard error).\n";
+    "4 damaged (export wrote every record it could read and listed the lines that may be damaged on\n"
+    "standard error).\n";
 
 struct Options
 {
@@ -99,10 +100,16 @@ int Export(const Options& options)
         return Fail(std::string("Cannot write the records: ") + std::strerror(errno));
     }
     if (result.Damaged()) {
-        std::fprintf(stderr, "kvf-cli: The vault is damaged. %s\n", vault::DamageText(result).c_str());
+        std::fprintf(stderr, "kvf-cli: The vault may be damaged. %s\n", vault::DamageText(result).c_str());
         return kDamaged;
     }
     return kDone;
+}
+
+// Encrypting under the empty key would look like protection and be none.
+int RefuseEmptyKey()
+{
+    return Fail("The key is empty: an empty key protects nothing");
 }
 
 int Import(const Options& options)
@@ -118,6 +125,9 @@ int Import(const Options& options)
         }
     }
     const SecureString key = ReadKey(options, true);
+    if (key.empty()) {
+        return RefuseEmptyKey();
+    }
     vault::SaveVault(options.args[2], records, key);
     return kDone;
 }
@@ -125,6 +135,9 @@ int Import(const Options& options)
 int Container(const Options& options, tools::ContainerDirection direction)
 {
     const SecureString key = ReadKey(options, direction == tools::ContainerDirection::Encrypt);
+    if (key.empty() && direction == tools::ContainerDirection::Encrypt) {
+        return RefuseEmptyKey();
+    }
     tools::TransformFile(direction, options.args[1], options.args[2], key);
     return kDone;
 }

@@ -86,8 +86,9 @@ void ReleaseSlot(const std::string& path)
     }
 }
 
-// The temporary name adds 8 bytes to the target's: cut it so that a target of the longest allowed
-// name still gets a temporary file.
+// The temporary name adds 16 bytes to the target's: cut it so that a target of the longest allowed
+// name still gets a temporary file. The "kvf-tmp-" mark keeps the clean-up off the user's own files
+// such as ".v.KVF.backup".
 std::string TempBase(const fs::path& destination)
 {
     std::string base = destination.filename().string();
@@ -95,7 +96,7 @@ std::string TempBase(const fs::path& destination)
     if (base.size() > kMaxBase) {
         base.resize(kMaxBase);
     }
-    return "." + base + ".";
+    return "." + base + ".kvf-tmp-";
 }
 
 bool IsTempSuffix(std::string_view suffix)
@@ -143,14 +144,40 @@ std::size_t RemoveStaleTemporaries(const fs::path& destination)
 AtomicFile::AtomicFile(const fs::path& target, Temporary prefer) : m_target(target), m_destination(target)
 {
     // Writing through a symbolic link replaces the file it names, not the link.
-    // Links to links are followed to the end (as far as the system itself would follow them).
+    // Links to links are followed to the end (as far as the system itself would follow them). The
+    // rename resolves the link here, not in the kernel, so the kernel's protected_symlinks cannot stop a
+    // link another user planted in a shared folder such as /tmp: such a link is not followed.
     std::error_code ec;
     for (int depth = 0; depth < 40 && fs::is_symlink(m_destination, ec); ++depth) {
+        struct stat link
+        {
+        };
+        struct stat folder
+        {
+        };
+        const fs::path parent = m_destination.parent_path().empty() ? fs::path(".") : m_destination.parent_path();
+        if (::lstat(m_destination.c_str(), &link) == 0 && ::stat(parent.c_str(), &folder) == 0 &&
+            link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+            Fail("\"" + m_destination.string() +
+                 "\" is a symbolic link of another user in a folder that user does not own: it is not followed. "
+                 "Nothing was written.");
+        }
         const fs::path linked = fs::read_symlink(m_destination, ec);
         if (ec) {
             break;
         }
         m_destination = linked.is_absolute() ? linked : m_destination.parent_path() / linked;
+    }
+    // Only a regular file is ever replaced: the rename would put a file in the place of a device such
+    // as /dev/null, a FIFO or a socket.
+    struct stat existing
+    {
+    };
+    if (::lstat(m_destination.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) {
+            Fail(EISDIR);
+        }
+        Fail("It is not a regular file (a device, FIFO or socket) and is never replaced. Nothing was written.");
     }
     // A file the user may not write (read-only, say) is not replaced behind their back by the rename.
     if (::access(m_destination.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {

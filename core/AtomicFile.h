@@ -2,9 +2,11 @@
 // A file replaced all at once. The new content goes to an unnamed temporary file in the target's
 // folder (O_TMPFILE), is flushed to disk, given a name and renamed over the target: a kill at any
 // moment leaves the target as it was and nothing beside it. Where the file system has no unnamed
-// files, a named temporary ".NAME.XXXXXX" is used instead and removed on failure and when SIGINT,
-// SIGTERM or SIGHUP ends the process; one left by a SIGKILL is removed by the next save there.
+// files, a named temporary ".NAME.kvf-tmp-XXXXXX" is used instead and removed on failure and when
+// SIGINT, SIGTERM or SIGHUP ends the process; one left by a SIGKILL is removed by the next save there.
 // An existing target keeps its mode, and its owner and group where the user may set them.
+// Only a regular file (or none) is replaced: a device, FIFO, socket or folder at the target is refused,
+// and so is a symbolic link owned by neither the user nor the owner of the link's folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +55,7 @@ private:
 };
 
 // Removes the named temporaries of earlier saves of target that were killed before they finished:
-// ".NAME.XXXXXX" regular files of this user beside it. Returns how many were removed.
+// ".NAME.kvf-tmp-XXXXXX" regular files of this user beside it. Returns how many were removed.
 std::size_t RemoveStaleTemporaries(const std::filesystem::path& destination);
 
 } // namespace kvf::core

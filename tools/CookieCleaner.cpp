@@ -262,13 +262,24 @@ std::vector<fs::path> ParseProfilesIni(std::string_view text, const fs::path& in
     bool inProfile = false;
     std::string path;
     bool relative = true;
+    // Only folders inside the browser's own folder: a Path= that is absolute or climbs with ".." could
+    // otherwise name any folder of the home, and its cookies.sqlite would be deleted.
+    const fs::path root = Normal(iniFolder);
+    const auto insideRoot = [&root](const fs::path& folder) {
+        const fs::path below = folder.lexically_relative(root);
+        return !below.empty() && below != "." && *below.begin() != "..";
+    };
     const auto finish = [&] {
         if (inProfile && !path.empty()) {
             const fs::path named(path);
+            std::optional<fs::path> folder;
             if (relative) {
-                profiles.push_back(Normal(iniFolder / named));
+                folder = Normal(iniFolder / named);
             } else if (named.is_absolute()) {
-                profiles.push_back(Normal(named));
+                folder = Normal(named);
+            }
+            if (folder && insideRoot(*folder)) {
+                profiles.push_back(*folder);
             }
         }
         path.clear();

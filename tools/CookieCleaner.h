@@ -45,7 +45,8 @@ struct BrowserFolders
 
 BrowserFolders FindBrowserFolders(const UserFolders& user);
 
-// The profile folders a Firefox profiles.ini names, relative ones resolved against iniFolder.
+// The profile folders a Firefox profiles.ini names, relative ones resolved against iniFolder; only
+// folders inside iniFolder (the browser's own folder) are named, whatever the file says.
 std::vector<std::filesystem::path> ParseProfilesIni(std::string_view text, const std::filesystem::path& iniFolder);
 
 // Deletes the regular files and links directly in folder; subfolders and anything else stay, and

@@ -42,6 +42,9 @@ public:
 
     const struct stat& Stat() const { return m_stat; }
 
+    // Whether a read finds data; what it read is read again by the next Read.
+    bool HoldsData() { return m_pos < m_end || (!m_eof && Fill()); }
+
     std::size_t Read(std::span<std::uint8_t> out) override
     {
         std::size_t done = 0;
@@ -184,6 +187,12 @@ std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source
         core::ThrowFileError(core::FileAction::Create, destination, "It is the source file itself");
     }
     const auto length = static_cast<std::uint64_t>(in.Stat().st_size);
+    if (length == 0 && in.HoldsData()) {
+        // Files under /proc and /sys report no size: their output would be empty, not their content.
+        core::ThrowFileError(core::FileAction::Open, source,
+                             "It reports a size of 0 but holds data (a special file such as those under /proc); "
+                             "copy it to an ordinary file first");
+    }
     std::uint64_t done = 0;
     try {
         core::AtomicFile file(destination);

@@ -21,7 +21,7 @@ std::optional<char32_t> FindUnstorableCp1252(std::string_view cp1252)
 {
     for (char ch : cp1252) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b == 0xB5 || b == '\r' || b == '\n') {
+        if (b == 0xB5 || IsControlOrUndefined(b)) {
             return char32_t{b};
         }
     }
@@ -37,6 +37,15 @@ std::string UnstorableText(char32_t character)
     }
     if (character == 0xFFFD) {
         return "Text that is not valid UTF-8 cannot be stored in a vault.";
+    }
+    if (character < 32) {
+        return std::string("A control character (") + code +
+               ") cannot be stored in a vault: a vault line holding one is taken for damage when it is loaded.";
+    }
+    if (character <= 0xFF && IsControlOrUndefined(static_cast<unsigned char>(character))) {
+        return std::string("The character ") + code +
+               " cannot be stored in a vault: Windows-1252 leaves it undefined, and a vault line holding it is "
+               "taken for damage when it is loaded.";
     }
     if (character == 0xB5) {
         return "The character " + QuotedCharacter(character) +

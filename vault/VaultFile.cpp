@@ -186,11 +186,11 @@ inline bool IsBase64Char(unsigned char c)
 
 } // namespace
 
-bool IsStoredLineReadable(std::string_view stored)
+bool IsStoredLineAsSaved(std::string_view stored)
 {
     std::size_t size = stored.size();
     if (size <= 3) {
-        return true;
+        return stored == "\xB5\xB5\xB5";
     }
     if (size % 4 != 0) {
         return false;
@@ -202,6 +202,15 @@ bool IsStoredLineReadable(std::string_view stored)
         all &= IsBase64Char(static_cast<unsigned char>(stored[i]));
     }
     return all;
+}
+
+bool HasDamageSign(std::string_view text)
+{
+    bool any = false;
+    for (const char c : text) {
+        any |= IsControlOrUndefined(static_cast<unsigned char>(c));
+    }
+    return any;
 }
 
 namespace {
@@ -242,12 +251,12 @@ std::optional<Section> MarkerOf(std::string_view line)
 
 } // namespace
 
-ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUnreadable)
+ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedDamaged)
 {
     ParseResult result;
     DamageReport& damage = result.damage;
-    const auto unreadable = [&damage](std::size_t index) {
-        ++damage.unreadableLines;
+    const auto damaged = [&damage](std::size_t index) {
+        ++damage.damagedLines;
         if (damage.firstLines.size() < DamageReport::kListedLines) {
             damage.firstLines.push_back(index + 1);
         }
@@ -287,7 +296,8 @@ ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUn
 
     std::optional<Section> section;
     if (accountsMarkerLost) {
-        unreadable(0); // where the accounts marker stood
+        damaged(0); // where the accounts marker stood; its bytes are no record
+        ++damage.leftOutLines;
         section = Section::Accounts;
     }
     bool afterLostMarker = false; // in the stretch of a lost bookmarks marker, bookmarks have begun
@@ -300,16 +310,14 @@ ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUn
             section = markers[nextMarker++].second;
             continue;
         }
-        while (nextStored < storedUnreadable.size() && storedUnreadable[nextStored] < i) {
+        while (nextStored < storedDamaged.size() && storedDamaged[nextStored] < i) {
             ++nextStored;
         }
-        if (nextStored < storedUnreadable.size() && storedUnreadable[nextStored] == i) {
-            unreadable(i);
-            continue;
-        }
+        bool suspect = nextStored < storedDamaged.size() && storedDamaged[nextStored] == i;
         if (!section) {
             if (!line.empty()) {
-                unreadable(i);
+                damaged(i);
+                ++damage.leftOutLines;
             }
             continue;
         }
@@ -321,10 +329,11 @@ ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUn
         }
         std::size_t separators = 0;
         const auto f = FirstFields(line, separators);
-        if (!HasShape(into, line, separators)) {
-            unreadable(i);
-            continue;
+        suspect = suspect || !HasShape(into, line, separators) || HasDamageSign(line);
+        if (suspect) {
+            damaged(i);
         }
+        // Loaded whatever its shape: dropping it would lose the record for good at the next Save.
         std::array<SecureString, 3> fields{SecureString(f[0]), SecureString(f[1]), SecureString(f[2])};
         AppendRecord(result.records, into, fields);
     }
@@ -335,13 +344,24 @@ std::string DamageText(const ParseResult& result)
 {
     const DamageReport& damage = result.damage;
     std::string text;
-    if (damage.unreadableLines != 0) {
-        text = std::to_string(damage.unreadableLines) + (damage.unreadableLines == 1 ? " line" : " lines") +
-               " could not be read (" + (damage.firstLines.size() == 1 ? "line " : "lines ");
+    if (damage.damagedLines != 0) {
+        const bool one = damage.damagedLines == 1;
+        text = std::to_string(damage.damagedLines) + (one ? " line may be damaged (" : " lines may be damaged (") +
+               (damage.firstLines.size() == 1 ? "line " : "lines ");
         for (std::size_t i = 0; i < damage.firstLines.size(); ++i) {
             text += (i ? ", " : "") + std::to_string(damage.firstLines[i]);
         }
-        text += damage.unreadableLines > damage.firstLines.size() ? ", ...). " : "). ";
+        text += damage.damagedLines > damage.firstLines.size() ? ", ...)" : ")";
+        const std::size_t loaded = damage.damagedLines - damage.leftOutLines;
+        if (damage.leftOutLines == 0) {
+            text += one ? ": it is loaded as it reads. " : ": they are loaded as they read. ";
+        } else if (loaded == 0) {
+            text += one ? ": it stands before the first section marker and is left out. "
+                        : ": they stand before the first section marker and are left out. ";
+        } else {
+            text += ": " + std::to_string(loaded) + " loaded as read, " + std::to_string(damage.leftOutLines) +
+                    " before the first section marker left out. ";
+        }
     }
     if (damage.markersOutOfOrder) {
         text += "Section markers are missing or out of order. ";
@@ -426,14 +446,14 @@ void SaveVault(const std::filesystem::path& path, const Records& records, std::s
 ParseResult ParseFileBytes(std::string_view fileBytes, VaultCipher* cipher, Lines* memo)
 {
     Lines lines;
-    std::vector<std::size_t> storedUnreadable;
+    std::vector<std::size_t> storedDamaged;
     if (cipher) {
         // Each line decrypted straight from the file's text: one string per line, not two.
         cipher->m_cipher.ResetChain();
         lines.reserve(CountLines(fileBytes));
         ForEachLine(fileBytes, [&](std::string_view line) {
-            if (!IsStoredLineReadable(line)) {
-                storedUnreadable.push_back(lines.size());
+            if (!IsStoredLineAsSaved(line)) {
+                storedDamaged.push_back(lines.size());
             }
             // Decrypted all the same: the chain runs on through every line.
             lines.push_back(core::TakeSecret(cipher->m_cipher.DecryptText(line)));
@@ -441,7 +461,7 @@ ParseResult ParseFileBytes(std::string_view fileBytes, VaultCipher* cipher, Line
     } else {
         lines = SplitLines(fileBytes);
     }
-    ParseResult result = ParseLines(lines, storedUnreadable);
+    ParseResult result = ParseLines(lines, storedDamaged);
     if (memo) {
         *memo = std::move(lines);
     }

@@ -51,19 +51,23 @@ private:
 void EncryptLines(Lines& lines, std::string_view key);
 void DecryptLines(Lines& lines, std::string_view key);
 
-// What a parse could not read. A line is unreadable when its stored form is not Base64 (lines of 3
-// bytes or fewer excepted), when its text does not have the shape of its section (an account: three
-// fields each ended by the separator, or nothing; a bookmark or note: ending in kLineSuffix), or when
-// it is a non-empty line before the first marker. Unreadable lines are not loaded.
+// Lines that may be damaged: no Save writes them so. A stored form that is not Base64 with padding (of
+// lines of 3 bytes or fewer, only the all-empty account "µµµ"); a text that does not have the shape of its
+// section (an account: three fields each ended by the separator, or nothing; a bookmark or note: ending
+// in kLineSuffix); a text holding a control character or a byte Windows-1252 leaves undefined
+// (HasDamageSign); a non-empty line before the first marker. Every line inside a section is loaded all
+// the same, as the lenient reading gives it (ExtractField); only lines before the first marker are
+// left out, as they belong to no section.
 struct DamageReport
 {
     static constexpr std::size_t kListedLines = 5;
 
-    std::size_t unreadableLines = 0;
+    std::size_t damagedLines = 0;
+    std::size_t leftOutLines = 0;        // of those, the lines before the first marker: not loaded
     std::vector<std::size_t> firstLines; // line numbers in the file (from 1), the first kListedLines
     bool markersOutOfOrder = false;      // fewer than all three markers, or not in Save's order
 
-    bool Any() const { return unreadableLines != 0 || markersOutOfOrder; }
+    bool Any() const { return damagedLines != 0 || markersOutOfOrder; }
     bool operator==(const DamageReport&) const = default;
 };
 
@@ -73,23 +77,27 @@ struct ParseResult
     bool markerFound = false;
     DamageReport damage;
 
-    // A vault that was found (so the key was right) but could not be read whole.
+    // A vault that was found (so the key was right) with lines that may be damaged.
     bool Damaged() const { return markerFound && damage.Any(); }
 };
 
-// Sections may come in any order and repeat; lines before the first marker are not records. When the
+// Sections may come in any order and repeat; lines before the first marker are not records; every other
+// line, whatever its shape, is a record with the fields ExtractField gives it. When the
 // accounts marker is damaged and the other two follow in Save's order, the lines before the bookmarks
 // marker are read as accounts; when the bookmarks marker between the other two is damaged, the lines
 // there keep the section their shape and Save's order give them.
-// storedUnreadable: indexes of lines whose stored form was already found unreadable (ascending).
-ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedUnreadable = {});
+// storedDamaged: indexes of lines whose stored form was already found damaged (ascending).
+ParseResult ParseLines(const Lines& lines, std::span<const std::size_t> storedDamaged = {});
 
-// The stored form of an encrypted line: Base64 with padding. Lines of 3 bytes or fewer are stored as
-// they are and always pass.
-bool IsStoredLineReadable(std::string_view stored);
+// The stored form Save writes for an encrypted line: Base64 with padding, or, for a plain line of 3
+// bytes or fewer, the line itself; the only such line Save writes is the all-empty account "µµµ".
+bool IsStoredLineAsSaved(std::string_view stored);
 
-// For the user, e.g. "3 lines could not be read (lines 4, 9, 12). What can be read: 57 accounts,
-// 2 bookmarks, 1 note."
+// A byte no Save writes into a line (IsControlOrUndefined, FieldRule.h): damage garbles bytes into them.
+bool HasDamageSign(std::string_view text);
+
+// For the user, e.g. "3 lines may be damaged (lines 4, 9, 12): they are loaded as they read. What can
+// be read: 57 accounts, 2 bookmarks, 1 note."
 std::string DamageText(const ParseResult& result);
 
 // A line ends at CR LF, lone CR or lone LF; a last line without ending counts.

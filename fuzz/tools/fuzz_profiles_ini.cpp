@@ -1,5 +1,5 @@
 // Firefox's profiles.ini comes from the user's home: any bytes must parse without harm, and every profile
-// named lies where the file says (absolute, or below the ini's folder before normalisation).
+// named lies inside the ini's folder, whatever the file says.
 #include "tools/CookieCleaner.h"
 
 #include <cstddef>
@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const auto& profile : kvf::tools::ParseProfilesIni(text, "/home/u/.mozilla/firefox")) {
-        if (!profile.is_absolute()) {
+        const auto below = profile.lexically_relative("/home/u/.mozilla/firefox");
+        if (!profile.is_absolute() || below.empty() || below == "." || *below.begin() == "..") {
             __builtin_trap();
         }
     }

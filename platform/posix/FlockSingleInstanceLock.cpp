@@ -26,6 +26,13 @@ QString RuntimeFolder()
     }
     return {};
 }
+
+// A real folder of this user that no one else may write to: another user who made the folder first, or
+// could write into it, could hold or spoil the lock.
+bool IsPrivate(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
 } // namespace
 
 QString PrivateLockFolder()
@@ -33,16 +40,41 @@ QString PrivateLockFolder()
     return QDir::tempPath() + QStringLiteral("/kvf-") + QString::number(::getuid());
 }
 
-QString LockFilePath(const QString& name)
+QString CacheLockFolder()
+{
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    }
+    return cache + QStringLiteral("/vantrel-kvf");
+}
+
+QString LockFolder()
 {
     const QString runtime = RuntimeFolder();
-    const QString folder = runtime.isEmpty() ? PrivateLockFolder() : runtime;
-    return folder + u'/' + name + QStringLiteral(".lock");
+    if (!runtime.isEmpty()) {
+        return runtime;
+    }
+    // Another user may make <temp>/kvf-<uid> first: then the user's own cache folder takes its place.
+    const QString temp = PrivateLockFolder();
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(temp).constData(), &info) != 0 ? errno == ENOENT : IsPrivate(info)) {
+        return temp;
+    }
+    return CacheLockFolder();
+}
+
+QString LockFilePath(const QString& name)
+{
+    return LockFolder() + u'/' + name + QStringLiteral(".lock");
 }
 
 void EnsurePrivateFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).path());
     ::mkdir(path.constData(), 0700); // may exist already: checked below either way
     struct stat info
     {
@@ -50,8 +82,7 @@ void EnsurePrivateFolder(const QString& folder)
     if (::lstat(path.constData(), &info) != 0) {
         return; // no lock can be made there; like a lock that cannot be opened, that does not stop the start
     }
-    // Another user who made the folder first, or could write into it, could hold or spoil the lock.
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    if (!IsPrivate(info)) {
         throw std::runtime_error(QStringLiteral("The folder \"%1\" of the single-instance lock is not private to you: "
                                                 "it is not your own folder, or other users may write to it. Remove it "
                                                 "and start the program again.")
@@ -69,23 +100,19 @@ FlockSingleInstanceLock::~FlockSingleInstanceLock()
     }
 }
 
-QString FlockSingleInstanceLock::PathFor(const QString& name) const
-{
-    if (m_folder.isEmpty()) {
-        return LockFilePath(name);
-    }
-    return m_folder + u'/' + name + QStringLiteral(".lock");
-}
-
 bool FlockSingleInstanceLock::Acquire(const QString& name, std::chrono::milliseconds wait)
 {
     if (m_fd >= 0) {
         return true;
     }
-    if (m_folder.isEmpty() && RuntimeFolder().isEmpty()) {
-        EnsurePrivateFolder(PrivateLockFolder());
+    QString folder = m_folder;
+    if (folder.isEmpty()) {
+        folder = LockFolder();
+        if (folder != RuntimeFolder()) {
+            EnsurePrivateFolder(folder);
+        }
     }
-    const QString lockPath = PathFor(name);
+    const QString lockPath = folder + u'/' + name + QStringLiteral(".lock");
     const QByteArray path = QFile::encodeName(lockPath);
     // O_NOFOLLOW: nobody may point the lock at another file of ours.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -8,12 +8,16 @@ namespace kvf::platform {
 
 // Where the single-instance lock of `name` lives: $XDG_RUNTIME_DIR/<name>.lock, or, without a runtime
 // folder, in the private folder <temp>/kvf-<uid>/ (mode 0700), so that no other user can make or hold it.
+// When that folder exists but is not private (another user made it first), the lock lives in the user's
+// own cache folder instead: $XDG_CACHE_HOME/vantrel-kvf/ (else ~/.cache/vantrel-kvf/, mode 0700).
 QString LockFilePath(const QString& name);
+QString LockFolder();
 QString PrivateLockFolder();
+QString CacheLockFolder();
 
 // An advisory flock() on the lock file. The kernel drops it when the process dies, which is what lets a
 // copy start after an earlier one crashed. The lock is held until this object is destroyed. Acquire throws
-// std::runtime_error, with a message for the user, when the lock cannot be trusted: a private folder that is
+// std::runtime_error, with a message for the user, when the lock cannot be trusted: a cache folder that is
 // not private, a lock file of another user, or a link.
 class FlockSingleInstanceLock final : public SingleInstanceLock
 {
@@ -27,8 +31,6 @@ public:
     bool Acquire(const QString& name, std::chrono::milliseconds wait) override;
 
 private:
-    QString PathFor(const QString& name) const;
-
     QString m_folder;
     int m_fd = -1;
 };

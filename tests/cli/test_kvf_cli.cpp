@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +107,14 @@ TEST(KvfCli, ExitCodesAndMessages)
         {{"--key-stdin", "export", example}, "\xE4\xB8\xAD\n", 1, "", "U+4E2D, which Windows-1252 cannot hold"},
         {{"--key-stdin", "export", example}, "\xC3\n", 1, "", "not valid UTF-8"},
         {{"export", example}, "", 1, "", "No terminal to read the key from"},
+        {{"--key-stdin", "export", example}, std::string(64 * 1024 + 1, 'k') + "\n", 1, "", "longer than 64 KiB"},
+        {{"--key-stdin", "export", example}, std::string(64 * 1024, 'k') + "\n", 3, "", "Invalid Key"},
+        // Files under /proc report a size of 0: their output would be empty.
+        {{"--key-stdin", "encrypt", "/proc/self/status", "/nonexistent/out"},
+         kKeyLine,
+         1,
+         "",
+         "Cannot open file \"/proc/self/status\". It reports a size of 0 but holds data"},
     };
     for (const auto& c : cases) {
         std::string cmd;
@@ -176,20 +186,30 @@ TEST(KvfCli, ExportAndImportRoundTrip)
     EXPECT_EQ(again.out, exported.out);
 }
 
-TEST(KvfCli, ExportOfADamagedVaultWritesWhatItCanReadAndExitsFour)
+TEST(KvfCli, ExportOfADamagedVaultWritesEveryRecordAndExitsFour)
 {
     const struct
     {
         const char* file;
         const char* message;
     } cases[] = {
-        {"damaged.KVF", "kvf-cli: The vault is damaged. 2 lines could not be read (lines 4, 5). Section markers are "
-                        "missing or out of order. What can be read: 2 accounts, 1 bookmark, 2 notes.\n"},
-        {"damaged_base64.KVF",
-         "kvf-cli: The vault is damaged. 1 line could not be read (line 2). What can be read: 2 accounts, "
-         "1 bookmark, 2 notes.\n"},
-        {"truncated.KVF", "kvf-cli: The vault is damaged. 1 line could not be read (line 6). Section markers are "
-                          "missing or out of order. What can be read: 3 accounts, 0 bookmarks, 0 notes.\n"},
+        {"damaged.KVF", "kvf-cli: The vault may be damaged. 2 lines may be damaged (lines 4, 5): they are loaded as "
+                        "they read. Section markers are missing or out of order. What can be read: 4 accounts, "
+                        "1 bookmark, 2 notes.\n"},
+        {"damaged_base64.KVF", "kvf-cli: The vault may be damaged. 1 line may be damaged (line 2): it is loaded as it "
+                               "reads. What can be read: 3 accounts, 1 bookmark, 2 notes.\n"},
+        {"truncated.KVF", "kvf-cli: The vault may be damaged. 1 line may be damaged (line 6): it is loaded as it "
+                          "reads. Section markers are missing or out of order. What can be read: 3 accounts, "
+                          "1 bookmark, 0 notes.\n"},
+        // Vaults no Save writes: every record of the lenient reading comes out.
+        {"odd_shapes.KVF", "kvf-cli: The vault may be damaged. 12 lines may be damaged (lines 2, 3, 4, 5, 6, ...): "
+                           "they are loaded as they read. What can be read: 6 accounts, 3 bookmarks, 4 notes.\n"},
+        {"odd_appended.KVF", "kvf-cli: The vault may be damaged. 3 lines may be damaged (lines 2, 4, 6): they are "
+                             "loaded as they read. What can be read: 1 account, 1 bookmark, 1 note.\n"},
+        {"odd_unpadded.KVF", "kvf-cli: The vault may be damaged. 1 line may be damaged (line 6): it is loaded as it "
+                             "reads. What can be read: 1 account, 1 bookmark, 1 note.\n"},
+        {"odd_signs.KVF", "kvf-cli: The vault may be damaged. 2 lines may be damaged (lines 2, 4): they are loaded as "
+                          "they read. What can be read: 1 account, 1 bookmark, 1 note.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -201,6 +221,8 @@ TEST(KvfCli, ExportOfADamagedVaultWritesWhatItCanReadAndExitsFour)
     const Outcome o = RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, kKeyLine);
     EXPECT_NE(o.out.find("\"url\":\"https://example.org/ü\""), std::string::npos);
     EXPECT_EQ(RunCli({"--key-stdin", "export", DataFile("damaged.KVF").string()}, "wrong\n").exitCode, 3);
+    const Outcome unpadded = RunCli({"--key-stdin", "export", DataFile("odd_unpadded.KVF").string()}, kKeyLine);
+    EXPECT_NE(unpadded.out.find("{\"text\":\"Zahnarzt\",\"date\":\"03/04/2027\"}"), std::string::npos) << unpadded.out;
 }
 
 // The harness's time limit catches a hang: a FIFO without a writer, or /dev/zero read without end.
@@ -222,6 +244,94 @@ TEST(KvfCli, RefusesWhatIsNotARegularFileAtOnce)
         EXPECT_NE(o.err.find(refused), std::string::npos) << o.err;
     }
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"pipe"}));
+}
+
+// The empty key protects nothing: refused where it would protect something, taken where it opens.
+TEST(KvfCli, EmptyKeyIsRefusedForImportAndEncrypt)
+{
+    TempDir dir;
+    WriteAll(dir / "in.json", kFixtureJson);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--key-stdin", "import", (dir / "in.json").string(), (dir / "v.KVF").string()},
+             {"--key-stdin", "encrypt", DataFile("container.plain").string(), (dir / "out").string()}}) {
+        SCOPED_TRACE(args[1]);
+        for (const char* empty : {"\n", "\r\n", ""}) {
+            const Outcome o = RunCli(args, empty);
+            EXPECT_EQ(o.exitCode, 1);
+            EXPECT_NE(o.err.find(*empty ? "kvf-cli: The key is empty: an empty key protects nothing\n"
+                                        : "No key on standard input"),
+                      std::string::npos)
+                << o.err;
+        }
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.json"});
+    EXPECT_EQ(RunCli({"--key-stdin", "decrypt", DataFile("container.encrypted").string(), (dir / "out").string()}, "\n")
+                  .exitCode,
+              0);
+}
+
+// A key line without end, as /dev/zero gives, is refused early instead of being read into memory.
+TEST(KvfCli, KeyFromDevZeroIsRefused)
+{
+    TempDir io;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int zero = ::open("/dev/zero", O_RDONLY);
+        const int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(zero, 0);
+        ::dup2(err, 2);
+        const rlimit memory{512 * 1024 * 1024, 512 * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &memory);
+        ::execl(KVF_CLI, KVF_CLI, "--key-stdin", "export", DataFile("example.KVF").c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadAll(io / "err"), "kvf-cli: The key line is longer than 64 KiB\n");
+}
+
+// Destinations that are not regular files are never replaced, whichever command writes them: a FIFO, a
+// device (a copy of /dev/null, made where root may), a folder, and a link to any of them.
+TEST(KvfCli, DestinationsThatAreNotRegularFilesAreRefused)
+{
+    TempDir dir;
+    WriteAll(dir / "in.json", kFixtureJson);
+    const std::string enc = (dir / "c.enc").string();
+    ASSERT_EQ(RunCli({"--key-stdin", "encrypt", DataFile("container.plain").string(), enc}, kKeyLine).exitCode, 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "fifo", dir / "link");
+    std::vector<std::string> nodes = {"fifo", "folder", "link"};
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        nodes.push_back("null");
+    }
+    for (const auto& node : nodes) {
+        const std::string dest = (dir / node).string();
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"--key-stdin", "decrypt", enc, dest},
+                 {"--key-stdin", "encrypt", DataFile("container.plain").string(), dest},
+                 {"--key-stdin", "import", (dir / "in.json").string(), dest}}) {
+            SCOPED_TRACE(args[1] + " into " + node);
+            const Outcome o = RunCli(args, kKeyLine + kKeyLine);
+            EXPECT_EQ(o.exitCode, 1);
+            EXPECT_NE(o.err.find("Cannot create file \"" + dest + "\""), std::string::npos) << o.err;
+        }
+    }
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    if (nodes.back() == "null") {
+        ASSERT_EQ(::lstat((dir / "null").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_EQ(dir.Entries().size(), 5u + (nodes.back() == "null" ? 1u : 0u)) << "nothing was left beside them";
 }
 
 TEST(KvfCli, ImportReadsJsonWithAByteOrderMark)

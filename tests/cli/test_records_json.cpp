@@ -79,7 +79,7 @@ TEST(ParseJson, RefusesMalformedDocumentsSayingWhere)
 TEST(RecordsJson, RoundTripsRecordsInOrder)
 {
     Records r;
-    r.accounts = {{"Web", "anna", "p\xE4ss\x80"}, {"", "", ""}, {"q\"", "\\", std::string("\0\x81", 2)}};
+    r.accounts = {{"Web", "anna", "p\xE4ss\x80"}, {"", "", ""}, {"q\"", "\\", std::string("\x7F\xA0", 2)}};
     r.bookmarks = {{"https://x/\xFC", "News"}};
     r.notes = {{"Caf\xE9", "12/12/2026"}, {"b", "a"}};
     const std::string json(RecordsToJson(r).View());
@@ -101,6 +101,12 @@ TEST(RecordsJson, RefusesWhatAVaultCannotHoldNamingRecordAndField)
         {R"({"accounts":[{"type":"a","username":"b","password":"x"},{"type":"a","username":"b","password":"10 µm"}]})",
          "account 2, field \"password\": The character \"µ\" (U+00B5) cannot be stored in a vault: it separates "
          "the fields of a record in the vault file."},
+        {R"({"bookmarks":[{"url":"a\tb","category":"c"}]})",
+         "bookmark 1, field \"url\": A control character (U+0009) cannot be stored in a vault: a vault line holding "
+         "one is taken for damage when it is loaded."},
+        {R"({"notes":[{"text":"t","date":"\u0081"}]})",
+         "note 1, field \"date\": The character U+0081 cannot be stored in a vault: Windows-1252 leaves it undefined, "
+         "and a vault line holding it is taken for damage when it is loaded."},
         {R"({"notes":[{"text":"two\nlines","date":"d"}]})",
          "note 1, field \"text\": A line break (U+000A) cannot be stored in a vault: it would split the record's line "
          "in the vault file."},

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,18 +87,137 @@ TEST(AtomicFile, AbandonedFileLeavesNothing)
     }
 }
 
+// Only files that certainly are its own: the distinctive name, regular, of this user. The user's own
+// ".v.KVF.backup" or ".v.KVF.orig01" (six letters, as the temporaries' random part) stay.
 TEST(AtomicFile, StaleTemporariesOfItsOwnNamingAreRemovedAtTheNextSave)
 {
     TempDir dir;
-    for (const char* name : {".v.KVF.Ab12Cd", ".v.KVF.zzzzzz", ".v.KVF.toolong7", ".w.KVF.Ab12Cd", "v.KVF.Ab12Cd"}) {
-        WriteAll(dir / name, "plain text of an interrupted run");
+    for (const char* name :
+         {".v.KVF.kvf-tmp-Ab12Cd", ".v.KVF.kvf-tmp-zzzzzz", ".v.KVF.kvf-tmp-toolong7", ".w.KVF.kvf-tmp-Ab12Cd",
+          "v.KVF.kvf-tmp-Ab12Cd", ".v.KVF.backup", ".v.KVF.orig01", ".v.KVF.Ab12Cd"}) {
+        WriteAll(dir / name, "plain text of an interrupted run, or the user's own file");
     }
-    std::filesystem::create_directory(dir / ".v.KVF.dir123");
+    std::filesystem::create_directory(dir / ".v.KVF.kvf-tmp-dir123");
+    std::filesystem::create_symlink("v.KVF.kvf-tmp-Ab12Cd", dir / ".v.KVF.kvf-tmp-link12");
+    std::vector<std::string> kept = {
+        ".v.KVF.Ab12Cd",           ".v.KVF.backup", ".v.KVF.kvf-tmp-dir123", ".v.KVF.kvf-tmp-link12",
+        ".v.KVF.kvf-tmp-toolong7", ".v.KVF.orig01", ".w.KVF.kvf-tmp-Ab12Cd", "v.KVF",
+        "v.KVF.kvf-tmp-Ab12Cd"};
+    if (::geteuid() == 0) { // another user's file of that name is not this user's to remove
+        WriteAll(dir / ".v.KVF.kvf-tmp-Other1", "theirs");
+        ASSERT_EQ(::chown((dir / ".v.KVF.kvf-tmp-Other1").c_str(), 12345, 12345), 0);
+        kept.insert(kept.begin() + 2, ".v.KVF.kvf-tmp-Other1");
+    }
     AtomicFile file(dir / "v.KVF");
     file.Write(std::string_view("new"));
     file.Commit();
-    EXPECT_EQ(dir.Entries(),
-              (std::vector<std::string>{".v.KVF.dir123", ".v.KVF.toolong7", ".w.KVF.Ab12Cd", "v.KVF", "v.KVF.Ab12Cd"}));
+    EXPECT_EQ(dir.Entries(), kept);
+}
+
+// Only a regular file is replaced: a FIFO, a device (a copy of /dev/null, where root may make one), a
+// socket, a folder, and a link to any of them stay what they are, with nothing beside them.
+TEST(AtomicFile, OnlyARegularFileIsReplaced)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    std::vector<std::string> nodes = {"fifo", "folder"};
+    if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        nodes.push_back("null");
+    }
+    {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (dir / "socket").string();
+        if (sock >= 0 && path.size() < sizeof(address.sun_path)) {
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            if (::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+                nodes.push_back("socket");
+            }
+        }
+        ::close(sock);
+    }
+    for (const std::string& node : std::vector<std::string>(nodes)) {
+        std::filesystem::create_symlink(node, dir / ("link-to-" + node));
+        nodes.push_back("link-to-" + node);
+    }
+    const auto before = dir.Entries();
+    for (const auto& node : nodes) {
+        for (const auto kind : kBothKinds) {
+            SCOPED_TRACE(node);
+            try {
+                AtomicFile file(dir / node, kind);
+                file.Write(std::string_view("plain text"));
+                file.Commit();
+                ADD_FAILURE() << "replaced";
+            } catch (const UserError& e) {
+                const std::string message = e.what();
+                EXPECT_EQ(message.rfind("Cannot create file \"" + (dir / node).string() + "\". ", 0), 0u) << message;
+                EXPECT_TRUE(message.ends_with("It is not a regular file (a device, FIFO or socket) and is never "
+                                              "replaced. Nothing was written.") ||
+                            (node.ends_with("folder") && message.ends_with("Is a directory")))
+                    << message;
+            }
+        }
+    }
+    EXPECT_EQ(dir.Entries(), before);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (::lstat((dir / "null").c_str(), &st) == 0) {
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+// A link in a shared (sticky, world-writable) folder is followed only when it belongs to this user or to
+// the folder's owner: one another user planted there would make a save overwrite the file it names.
+// Root makes the other user's link with lchown, as the tests run as root in CI.
+TEST(AtomicFile, LinkOfAnotherUserInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making a link of another user needs root";
+    }
+    TempDir dir;
+    const auto shared = dir / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    WriteAll(dir / "victim", "precious");
+    const auto link = shared / "v.KVF";
+    std::filesystem::create_symlink(dir / "victim", link);
+    const struct
+    {
+        const char* name;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in root's folder", 0, 12345, false},
+        {"this user's link", 12345, 0, true},
+        {"the folder owner's link", 12345, 12345, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(dir / "victim", "precious");
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        try {
+            AtomicFile file(link);
+            file.Write(std::string_view("plain text"));
+            file.Commit();
+            EXPECT_TRUE(c.followed);
+        } catch (const UserError& e) {
+            EXPECT_FALSE(c.followed) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is a symbolic link of another user in a folder that user does not "
+                                                 "own: it is not followed. Nothing was written."),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(ReadAll(dir / "victim"), c.followed ? "plain text" : "precious");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(TempDir::EntriesOf(shared), std::vector<std::string>{"v.KVF"});
+    }
 }
 
 // In a child that is not root (root may write anywhere): a writable vault in a folder it cannot

@@ -18,10 +18,8 @@ done
 for claim in "saved <em>unencrypted</em>" "empties the three record lists" "There is no \"save on exit\""; do
     if grep -qF -- "$claim" "$manual"; then echo "the manual still says: $claim"; status=1; fi
 done
-if grep -qiF "original Windows version" "$readme"; then
-    echo "the README describes the program as a copy of another"
-    status=1
-fi
+grep -qF "A single-user password vault for the Linux desktop" "$readme" ||
+    { echo "the README does not say what the program is"; status=1; }
 grep -qF "reads and writes the KVF vault format, Windows-1252 text" "$readme" ||
     { echo "the README does not describe the vault format"; status=1; }
 exit $status

@@ -213,15 +213,22 @@ TEST_F(CookieCleanerTest, RunsAgainWithoutHarmAndWithoutBrowsers)
 TEST_F(CookieCleanerTest, NeverWorksOutsideTheHomeNorInItsOwnFolders)
 {
     const fs::path root = m_temp.Path();
-    // A profiles.ini that names the home itself, and caches that live outside the home.
-    Put(root, "home/.mozilla/firefox/profiles.ini", "[Profile0]\nPath=../..\nIsRelative=1\n");
+    // A profiles.ini that names the home itself and folders of the home outside the browser's folder,
+    // and caches that live outside the home.
+    Put(root, "home/.mozilla/firefox/profiles.ini",
+        "[Profile0]\nPath=../..\nIsRelative=1\n[Profile1]\nPath=../../Documents/work\n[Profile2]\nIsRelative=0\nPath=" +
+            (root / "home/Projects").string() + "\n");
     Put(root, "home/cookies.sqlite");
+    Put(root, "home/Documents/work/cookies.sqlite");
+    Put(root, "home/Projects/cookies.sqlite");
     Put(root, "elsewhere/cache/google-chrome/Default/Cache/Cache_Data/f_1");
     Put(root, "elsewhere/config/google-chrome/Default/Cookies");
     const auto before = Snapshot(root);
     DeleteCookiesAndCache({root / "home", root / "elsewhere/config", root / "elsewhere/cache"});
     const auto after = Snapshot(root);
     EXPECT_EQ(after.count("home/cookies.sqlite"), 1u) << "the home is no profile";
+    EXPECT_EQ(after.count("home/Documents/work/cookies.sqlite"), 1u) << "outside the browser's folder";
+    EXPECT_EQ(after.count("home/Projects/cookies.sqlite"), 1u) << "outside the browser's folder";
     EXPECT_EQ(after.count("elsewhere/cache/google-chrome/Default/Cache/Cache_Data/f_1"), 1u);
     EXPECT_EQ(after.count("elsewhere/config/google-chrome/Default/Cookies"), 1u);
     EXPECT_EQ(after.count("home/.config/chromium/Default/Cookies"), 1u) << "not the configured config home";
@@ -264,9 +271,15 @@ TEST(ProfilesIniTest, NamesTheProfileFolders)
     const Case cases[] = {
         {"[Profile0]\nName=a\nIsRelative=1\nPath=x.default\n", {ini / "x.default"}},
         {"[Profile0]\r\nPath = Profiles/y.dev \r\n", {ini / "Profiles/y.dev"}},
-        {"[Profile0]\nIsRelative=0\nPath=/data/ff/z\n[Profile1]\nIsRelative=0\nPath=relative\n", {"/data/ff/z"}},
+        {"[Profile0]\nIsRelative=0\nPath=/home/u/.mozilla/firefox/z\n[Profile1]\nIsRelative=0\nPath=relative\n",
+         {ini / "z"}},
+        // Only folders inside the browser's own folder: not elsewhere, not above, not the folder itself.
+        {"[Profile0]\nIsRelative=0\nPath=/data/ff/z\n[Profile1]\nIsRelative=0\nPath=/home/u/Documents\n", {}},
+        {"[Profile0]\nIsRelative=0\nPath=/home/u/.mozilla/firefox\n[Profile1]\nPath=.\n[Profile2]\nPath=../firefox\n",
+         {}},
+        {"[Profile0]\nPath=x/../../firefox/y\n[Profile1]\nPath=../firefox-other/p\n", {ini / "y"}},
         {"[General]\nPath=not-a-profile\n[Install1]\nDefault=x\n[Profile3]\nName=no path\n", {}},
-        {"[Profile0]\nPath=../a/./b\n[Profile1]\nPath=c", {"/home/u/.mozilla/a/b", ini / "c"}},
+        {"[Profile0]\nPath=../a/./b\n[Profile1]\nPath=c", {ini / "c"}},
         {"Path=before-any-section\n[Profile0\nPath=broken-header\n", {}},
         {"", {}},
     };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,33 +116,26 @@ TEST(VaultFile, DamageGarblesOneLineAndTheStartOfTheNext)
 }
 
 // Each kind of damage, made by make_fixtures.py from example.KVF: reported with its line numbers, and
-// every record that can still be read is loaded (the lost accounts marker and bookmarks marker are
+// every line of a section loaded as it reads (the lost accounts marker and bookmarks marker are
 // salvaged by Save's order).
-TEST(VaultFile, DamageIsReportedWithItsLinesAndTheRestIsLoaded)
+TEST(VaultFile, DamageIsReportedWithItsLinesAndEveryLineIsLoaded)
 {
     const Records all = FixtureRecords();
-    const auto without = [&all](std::initializer_list<std::size_t> accounts) {
-        Records r = all;
-        for (auto it = accounts.end(); it != accounts.begin();) {
-            --it;
-            r.accounts.erase(r.accounts.begin() + static_cast<std::ptrdiff_t>(*it));
-        }
-        return r;
-    };
     const struct
     {
         const char* file;
         std::vector<std::size_t> lines;
+        std::size_t leftOut;
         bool markersOutOfOrder;
         std::size_t accounts, bookmarks, notes;
-        std::optional<Records> exactly; // when the damage garbles no record that is loaded
     } cases[] = {
-        {"damaged.KVF", {4, 5}, true, 2, 1, 2, without({2})},
-        {"damaged_accounts_marker.KVF", {1}, true, 3, 1, 2, std::nullopt}, // first account's type garbled
-        {"damaged_bookmarks_marker.KVF", {5}, true, 3, 1, 2, std::nullopt},
-        {"damaged_notes_marker.KVF", {7}, true, 3, 3, 0, std::nullopt}, // notes cannot be told from bookmarks
-        {"damaged_base64.KVF", {2}, false, 2, 1, 2, without({0})},
-        {"truncated.KVF", {6}, true, 3, 0, 0, std::nullopt},
+        // The garbled third account and the garbled bookmarks marker after it are loaded as accounts.
+        {"damaged.KVF", {4, 5}, 0, true, 4, 1, 2},
+        {"damaged_accounts_marker.KVF", {1}, 1, true, 3, 1, 2}, // first account's type garbled
+        {"damaged_bookmarks_marker.KVF", {5}, 0, true, 4, 1, 2},
+        {"damaged_notes_marker.KVF", {7}, 0, true, 3, 4, 0}, // notes cannot be told from bookmarks
+        {"damaged_base64.KVF", {2}, 0, false, 3, 1, 2},
+        {"truncated.KVF", {6}, 0, true, 3, 1, 0}, // the bookmark cut in half
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -147,20 +143,23 @@ TEST(VaultFile, DamageIsReportedWithItsLinesAndTheRestIsLoaded)
         EXPECT_TRUE(result.markerFound);
         EXPECT_TRUE(result.Damaged());
         EXPECT_EQ(result.damage.firstLines, c.lines);
-        EXPECT_EQ(result.damage.unreadableLines, c.lines.size());
+        EXPECT_EQ(result.damage.damagedLines, c.lines.size());
+        EXPECT_EQ(result.damage.leftOutLines, c.leftOut);
         EXPECT_EQ(result.damage.markersOutOfOrder, c.markersOutOfOrder);
         EXPECT_EQ(result.records.accounts.size(), c.accounts);
         EXPECT_EQ(result.records.bookmarks.size(), c.bookmarks);
         EXPECT_EQ(result.records.notes.size(), c.notes);
-        if (c.exactly) {
-            EXPECT_EQ(result.records, *c.exactly);
-        }
     }
     // The salvaged accounts keep everything past the garbled first 8 bytes.
     const auto salvaged = LoadVault(DataFile("damaged_accounts_marker.KVF"), kKey).records;
     EXPECT_EQ(salvaged.accounts[0].password, all.accounts[0].password);
     EXPECT_EQ(salvaged.accounts[2], all.accounts[2]);
     EXPECT_EQ(salvaged.notes, all.notes);
+    // A foreign character garbles a few bytes of its line; the record is there, the others are exact.
+    const auto foreign = LoadVault(DataFile("damaged_base64.KVF"), kKey).records;
+    EXPECT_NE(foreign.accounts[0], all.accounts[0]);
+    EXPECT_EQ(std::vector(foreign.accounts.begin() + 1, foreign.accounts.end()),
+              std::vector(all.accounts.begin() + 1, all.accounts.end()));
 
     // A clean vault and a wrong key are as before: no damage, or no vault at all.
     EXPECT_FALSE(LoadVault(DataFile("example.KVF"), kKey).Damaged());
@@ -169,15 +168,143 @@ TEST(VaultFile, DamageIsReportedWithItsLinesAndTheRestIsLoaded)
     EXPECT_FALSE(wrongKey.Damaged());
 }
 
+// The records of NAME.expected, which make_fixtures.py writes from its own lenient reading.
+Records ExpectedRecords(const char* file)
+{
+    const auto unhex = [](std::string_view hex) {
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+        }
+        return bytes;
+    };
+    Records r;
+    std::string name = file;
+    name.replace(name.size() - 4, 4, ".expected");
+    for (const auto& row : SplitLines(ReadAll(DataFile(name.c_str())))) {
+        std::array<SecureString, 3> fields;
+        std::size_t start = 2;
+        for (std::size_t f = 0; f < 3 && start <= row.size(); ++f) {
+            const std::size_t comma = std::min(row.find(',', start), row.size());
+            fields[f] = SecureString(unhex(row.View().substr(start, comma - start)));
+            start = comma + 1;
+        }
+        AppendRecord(r,
+                     row[0] == 'A'   ? Section::Accounts
+                     : row[0] == 'B' ? Section::Bookmarks
+                                     : Section::Notes,
+                     fields);
+    }
+    return r;
+}
+
+// Vaults no Save writes (lines of every shape, junk appended, padding stripped, fields holding control
+// characters): every record the lenient reading gives is loaded, and the odd lines are reported.
+TEST(VaultFile, OddVaultsGiveEveryRecordOfTheLenientReadingAndAreReported)
+{
+    const struct
+    {
+        const char* file;
+        std::vector<std::size_t> lines;
+        std::size_t damaged;
+    } cases[] = {
+        {"odd_shapes.KVF", {2, 3, 4, 5, 6}, 12},
+        {"odd_appended.KVF", {2, 4, 6}, 3},
+        {"odd_unpadded.KVF", {6}, 1},
+        {"odd_signs.KVF", {2, 4}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto result = LoadVault(DataFile(c.file), kKey);
+        EXPECT_TRUE(result.Damaged());
+        EXPECT_EQ(result.records, ExpectedRecords(c.file));
+        EXPECT_EQ(result.damage.firstLines, c.lines);
+        EXPECT_EQ(result.damage.damagedLines, c.damaged);
+        EXPECT_EQ(result.damage.leftOutLines, 0u);
+        EXPECT_FALSE(result.damage.markersOutOfOrder);
+    }
+    EXPECT_EQ(LoadVault(DataFile("odd_shapes.KVF"), kKey).records.accounts.size(), 6u);
+}
+
+// One Base64 character of example.KVF changed to the next one of the alphabet, at every position: the
+// change garbles its byte and the next 8 bytes of the chain. Each change either leaves the records as
+// they were (it touched only padding bits) or is reported; garbled records are never loaded silently
+// where the garbling shows as a control character, an undefined byte or a broken shape.
+TEST(VaultFile, OneChangedCharacterIsReportedOrHarmless)
+{
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string original = ReadAll(DataFile("example.KVF"));
+    VaultCipher cipher(kKey);
+    const Records all = FixtureRecords();
+    const auto load = [&cipher](std::string_view bytes) { return ParseFileBytes(bytes, &cipher); };
+
+    // Chosen changes (line and column, from 1 and 0) and the lines they are reported on.
+    enum Outcome { Reported, Harmless, Silent };
+    const struct
+    {
+        std::size_t line, column;
+        Outcome outcome;
+        std::vector<std::size_t> reported;
+    } cases[] = {
+        {1, 0, Reported, {1}},     // the accounts marker: salvaged by Save's order, every record kept
+        {2, 4, Reported, {2}},     // the first account: a control character or a broken shape
+        {2, 24, Reported, {2, 4}}, // near the end: the chain runs on past the stored "µµµ" into line 4
+        {4, 20, Reported, {4, 5}}, // the third account and the bookmarks marker after it
+        {5, 2, Reported, {5, 6}},  // the bookmarks marker and the bookmark after it
+        {7, 5, Reported, {7, 8}},  // the notes marker and the first note
+        {8, 20, Reported, {8}},    {2, 25, Harmless, {}}, // only the padding bits of the last group
+        {8, 14, Silent, {}},                              // garbled into printable letters: only a checksum could tell
+    };
+    const auto lines = SplitLines(original);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.line << ", column " << c.column);
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i + 1 < c.line; ++i) {
+            offset += lines[i].size() + 2;
+        }
+        std::string changed = original;
+        char& ch = changed[offset + c.column];
+        ch = kAlphabet[(kAlphabet.find(ch) + 1) % kAlphabet.size()];
+        const auto result = load(changed);
+        EXPECT_EQ(result.Damaged(), c.outcome == Reported);
+        EXPECT_EQ(result.damage.firstLines, c.reported);
+        if (c.outcome != Reported) {
+            EXPECT_EQ(result.records == all, c.outcome == Harmless);
+        }
+    }
+    EXPECT_EQ(load(original).records, all);
+
+    std::size_t harmless = 0, reported = 0, silent = 0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        const std::size_t at = kAlphabet.find(original[i]);
+        if (at == std::string_view::npos) {
+            continue; // line ends, padding and the stored "µµµ"
+        }
+        std::string changed = original;
+        changed[i] = kAlphabet[(at + 1) % kAlphabet.size()];
+        const auto result = load(changed);
+        ASSERT_TRUE(result.markerFound || result.Damaged());
+        if (result.Damaged()) {
+            ++reported;
+        } else if (result.records == all) {
+            ++harmless;
+        } else {
+            ++silent;
+        }
+    }
+    std::printf("one changed character: %zu reported, %zu harmless, %zu garbled without a report\n", reported, harmless,
+                silent);
+    EXPECT_LE(silent * 10, reported + harmless + silent) << "more than 1 in 10 changes garble records silently";
+}
+
 TEST(VaultFile, RoundTripsEveryStorableByteUnderAnyKey)
 {
     std::string bytes;
-    for (int b = 1; b < 256; ++b) {
-        if (b != 0xB5 && b != '\r' && b != '\n') {
+    for (int b = 32; b < 256; ++b) {
+        if (b != 0xB5 && b != 129 && b != 141 && b != 143 && b != 144 && b != 157) {
             bytes += static_cast<char>(b);
         }
     }
-    bytes += std::string(1, '\0');
     Records r;
     r.accounts = {{bytes, "", bytes.substr(100)}, {"", "", ""}, {"a", "", ""}};
     r.bookmarks = {{"", ""}, {bytes.substr(0, 5), bytes}};
@@ -297,6 +424,15 @@ TEST(VaultFile, SaveRefusesALineBreakOrSeparatorInsideAField)
         {{{{"a", "10 \xB5m", "c"}}, {}, {}},
          "account 1, field \"username\": The character \"\xC2\xB5\" (U+00B5) cannot be stored in a vault: it "
          "separates the fields of a record in the vault file."},
+        {{{{"a", "b", "tab\there"}}, {}, {}},
+         "account 1, field \"password\": A control character (U+0009) cannot be stored in a vault: a vault line "
+         "holding one is taken for damage when it is loaded."},
+        {{{}, {{"u", std::string("\0", 1)}}, {}},
+         "bookmark 1, field \"category\": A control character (U+0000) cannot be stored in a vault: a vault line "
+         "holding one is taken for damage when it is loaded."},
+        {{{}, {}, {{"x\x9D", "d"}}},
+         "note 1, field \"text\": The character U+009D cannot be stored in a vault: Windows-1252 leaves it "
+         "undefined, and a vault line holding it is taken for damage when it is loaded."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);

@@ -149,7 +149,7 @@ TEST(ParseLines, FollowsTheMarkersWhereverTheyStandAndCountsWhatItCannotRead)
               S},
          true,
          {{}, {}, {{"t", "d"}}},
-         {1, {1}, false}},
+         {1, 1, {1}, false}},
         {"sections in any order and twice are read, and reported",
          {N,
           "n1\xB5"
@@ -161,8 +161,8 @@ TEST(ParseLines, FollowsTheMarkersWhereverTheyStandAndCountsWhatItCannotRead)
               S},
          true,
          {{{"a", "u", "p"}}, {}, {{"n1", "d1"}, {"n2", "d2"}}},
-         {0, {}, true}},
-        {"a line of the wrong shape is not loaded",
+         {0, 0, {}, true}},
+        {"a line of the wrong shape is loaded as the fields it gives, and reported",
          {A, "whole",
           "a\xB5"
           "b\xB5",
@@ -178,18 +178,28 @@ TEST(ParseLines, FollowsTheMarkersWhereverTheyStandAndCountsWhatItCannotRead)
           "c\xB5whatever",
           N},
          true,
-         {{{"ok", "ok", "ok"}}, {}, {}},
-         {5, {2, 3, 4, 7, 8}, false}},
-        {"an empty account line is the all-empty account; an empty note line is damage",
+         {{{"whole", "whole", "whole"}, {"a", "b", ""}, {"a", "b", "c"}, {"ok", "ok", "ok"}},
+          {{"link", "link"}, {"u", "c"}},
+          {}},
+         {5, 0, {2, 3, 4, 7, 8}, false}},
+        {"an empty account line is the all-empty account; an empty note line is an empty note, reported",
          {A, "", B, N, ""},
          true,
-         {{{"", "", ""}}, {}, {}},
-         {1, {5}, false}},
+         {{{"", "", ""}}, {}, {{"", ""}}},
+         {1, 0, {5}, false}},
         {"only the first lines are listed",
          {A, "1", "2", "3", "4", "5", "6", "7", B, N},
          true,
-         {},
-         {7, {2, 3, 4, 5, 6}, false}},
+         {{{"1", "1", "1"},
+           {"2", "2", "2"},
+           {"3", "3", "3"},
+           {"4", "4", "4"},
+           {"5", "5", "5"},
+           {"6", "6", "6"},
+           {"7", "7", "7"}},
+          {},
+          {}},
+         {7, 0, {2, 3, 4, 5, 6}, false}},
         {"markers are matched exactly", {" #*(R$#()9", "#*(r$#()9", "#*(R$#()9 "}, false, {}, {}},
         {"a lost accounts marker: the lines before the bookmarks marker are accounts",
          {"garbled", "a\xB5u\xB5p\xB5", "bad", B,
@@ -198,8 +208,8 @@ TEST(ParseLines, FollowsTheMarkersWhereverTheyStandAndCountsWhatItCannotRead)
               S,
           N},
          true,
-         {{{"a", "u", "p"}}, {{"u", "c"}}, {}},
-         {2, {1, 3}, true}},
+         {{{"a", "u", "p"}, {"bad", "bad", "bad"}}, {{"u", "c"}}, {}},
+         {2, 1, {1, 3}, true}},
         {"a lost bookmarks marker: accounts, then bookmarks by their suffix",
          {A, "a\xB5u\xB5p\xB5", "garbled",
           "u\xB5"
@@ -213,8 +223,8 @@ TEST(ParseLines, FollowsTheMarkersWhereverTheyStandAndCountsWhatItCannotRead)
           "d" +
               S},
          true,
-         {{{"a", "u", "p"}}, {{"u", "c"}, {"v", "d"}}, {{"t", "d"}}},
-         {1, {3}, true}},
+         {{{"a", "u", "p"}, {"garbled", "garbled", "garbled"}}, {{"u", "c"}, {"v", "d"}}, {{"t", "d"}}},
+         {1, 0, {3}, true}},
         {"a lost notes marker: reported, notes read as bookmarks",
          {A, B,
           "u\xB5"
@@ -225,36 +235,37 @@ TEST(ParseLines, FollowsTheMarkersWhereverTheyStandAndCountsWhatItCannotRead)
           "d" +
               S},
          true,
-         {{}, {{"u", "c"}, {"t", "d"}}, {}},
-         {1, {4}, true}},
+         {{}, {{"u", "c"}, {"garbled", "garbled"}, {"t", "d"}}, {}},
+         {1, 0, {4}, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto parsed = ParseLines(c.lines);
         EXPECT_EQ(parsed.markerFound, c.markerFound);
         EXPECT_EQ(parsed.records, c.records);
-        EXPECT_EQ(parsed.damage.unreadableLines, c.damage.unreadableLines);
+        EXPECT_EQ(parsed.damage.damagedLines, c.damage.damagedLines);
+        EXPECT_EQ(parsed.damage.leftOutLines, c.damage.leftOutLines);
         EXPECT_EQ(parsed.damage.firstLines, c.damage.firstLines);
         EXPECT_EQ(parsed.damage.markersOutOfOrder, c.damage.markersOutOfOrder);
         EXPECT_EQ(parsed.Damaged(), c.markerFound && c.damage.Any());
     }
 }
 
-TEST(ParseLines, StoredLinesThatAreNotBase64AreUnreadable)
+TEST(ParseLines, StoredLinesNoSaveWritesAreReportedAndLoaded)
 {
     const struct
     {
         const char* stored;
         bool readable;
     } cases[] = {
-        {"", true},
+        {"", false},
         {"\xB5\xB5\xB5", true},
-        {"ab", true},
+        {"ab", false},
         {"QUJD", true},
         {"QUI=", true},
         {"QQ==", true},
         {"QUJDRA==", true},
-        {"QUJ", true},
+        {"QUJ", false},
         {"QUJDR", false},
         {"QUJ*", false},
         {"Q===", false},
@@ -263,19 +274,46 @@ TEST(ParseLines, StoredLinesThatAreNotBase64AreUnreadable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        EXPECT_EQ(IsStoredLineReadable(c.stored), c.readable);
+        EXPECT_EQ(IsStoredLineAsSaved(c.stored), c.readable);
     }
     const std::vector<std::size_t> stored = {1, 3};
     const auto parsed = ParseLines({A, "a\xB5u\xB5p\xB5", "b\xB5u\xB5p\xB5", "c\xB5u\xB5p\xB5", B, N}, stored);
-    EXPECT_EQ(parsed.records.accounts, (std::vector<Account>{{"b", "u", "p"}}));
+    EXPECT_EQ(parsed.records.accounts, (std::vector<Account>{{"a", "u", "p"}, {"b", "u", "p"}, {"c", "u", "p"}}));
     EXPECT_EQ(parsed.damage.firstLines, (std::vector<std::size_t>{2, 4}));
+}
+
+// Bytes no Save writes into a field are what a garbled line shows: the line is reported, and loaded.
+TEST(ParseLines, ControlCharactersAndUndefinedBytesAreSignsOfDamage)
+{
+    const std::string S = "\xB5KVFv0.3\xB5";
+    const auto parsed = ParseLines({A, "a\tb\xB5u\xB5p\xB5", "a\xB5u\xB5p\x81\xB5", "\x80\xFF\xB5 ~\xB5\xA0\xB5", B,
+                                    std::string("u\0", 2) + "\xB5" + "c" + S, N, "t\x8D\xB5" + std::string("d\x1F") + S,
+                                    "t\x8F\x90\x9D\xB5" + std::string("d") + S});
+    EXPECT_EQ(parsed.damage.firstLines, (std::vector<std::size_t>{2, 3, 6, 8, 9}));
+    EXPECT_EQ(parsed.records.accounts.size(), 3u);
+    EXPECT_EQ(parsed.records.bookmarks.size(), 1u);
+    EXPECT_EQ(parsed.records.notes.size(), 2u);
+    EXPECT_EQ(parsed.records.accounts[0].type, "a\tb");
+    for (int b = 0; b < 256; ++b) {
+        const bool sign = b < 32 || b == 129 || b == 141 || b == 143 || b == 144 || b == 157;
+        EXPECT_EQ(HasDamageSign(std::string(1, static_cast<char>(b))), sign) << b;
+    }
 }
 
 TEST(ParseLines, DamageTextNamesLinesAndWhatCanBeRead)
 {
     const auto parsed = ParseLines({A, "x", "a\xB5u\xB5p\xB5", "1", "2", "3", "4", "5", B, N});
-    EXPECT_EQ(DamageText(parsed), "6 lines could not be read (lines 2, 4, 5, 6, 7, ...). What can be read: 1 account, "
-                                  "0 bookmarks, 0 notes.");
+    EXPECT_EQ(DamageText(parsed), "6 lines may be damaged (lines 2, 4, 5, 6, 7, ...): they are loaded as they read. "
+                                  "What can be read: 7 accounts, 0 bookmarks, 0 notes.");
+    EXPECT_EQ(DamageText(ParseLines({A, "x", B, N})),
+              "1 line may be damaged (line 2): it is loaded as it reads. What can be read: 1 account, 0 bookmarks, "
+              "0 notes.");
+    EXPECT_EQ(DamageText(ParseLines({"junk", A, B, N})),
+              "1 line may be damaged (line 1): it stands before the first section marker and is left out. What can "
+              "be read: 0 accounts, 0 bookmarks, 0 notes.");
+    EXPECT_EQ(DamageText(ParseLines({"junk", "more", A, "x", B, N})),
+              "3 lines may be damaged (lines 1, 2, 4): 1 loaded as read, 2 before the first section marker left out. "
+              "What can be read: 1 account, 0 bookmarks, 0 notes.");
     EXPECT_EQ(DamageText(ParseLines({B, N})), "Section markers are missing or out of order. What can be read: "
                                               "0 accounts, 0 bookmarks, 0 notes.");
 }

@@ -171,6 +171,7 @@ void FileCommands::Transform(ContainerDirection direction)
     m_worker = std::jthread([this, direction, source = vault::ToPath(source), destination = vault::ToPath(destination),
                              key = std::move(key)](std::stop_token stop) mutable {
         bool succeeded = false;
+        QString cause;
         try {
             TransformFile(direction, source, destination, key->View(), [&](std::uint64_t done, std::uint64_t total) {
                 m_done = done;
@@ -180,12 +181,14 @@ void FileCommands::Transform(ContainerDirection direction)
                 }
             });
             succeeded = true;
+        } catch (const std::exception& e) {
+            cause = QString::fromStdString(e.what()); // the operation left nothing behind
         } catch (...) {
-            // Every failure has the one status text; the operation left nothing behind.
+            // Abandoned: the window has gone, nobody reads the status.
         }
         key.reset(); // wiped as it goes
         QMetaObject::invokeMethod(
-            this, [this, succeeded] { Finish(succeeded); }, Qt::QueuedConnection);
+            this, [this, succeeded, cause] { Finish(succeeded, cause); }, Qt::QueuedConnection);
     });
 }
 
@@ -196,7 +199,7 @@ void FileCommands::ShowProgress()
     m_host.SetStatus(QStringLiteral("%1 %2%").arg(TextsOf(m_direction).working).arg(percent));
 }
 
-void FileCommands::Finish(bool succeeded)
+void FileCommands::Finish(bool succeeded, const QString& cause)
 {
     if (m_worker.joinable()) {
         m_worker.join();
@@ -204,7 +207,9 @@ void FileCommands::Finish(bool succeeded)
     m_progressTimer->stop();
     m_busy = false;
     const DirectionTexts texts = TextsOf(m_direction);
-    m_host.SetStatus(succeeded ? texts.done : texts.failed);
+    m_host.SetStatus(succeeded         ? texts.done
+                     : cause.isEmpty() ? texts.failed
+                                       : QStringLiteral("%1: %2").arg(texts.failed, cause));
     if (succeeded) {
         m_shell.Open(FolderOf(m_direction));
     }

@@ -64,7 +64,8 @@ private:
     // False when the wait was cut short because the application is quitting.
     bool WaitUntilIdle();
     void ShowProgress();
-    void Finish(bool succeeded);
+    // cause: why it failed, as kvf-cli names it ("Cannot create file "x". No space left on device").
+    void Finish(bool succeeded, const QString& cause = {});
 
     vault::RecordLists& m_lists;
     vault::CommandHost& m_host;

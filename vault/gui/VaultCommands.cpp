@@ -134,10 +134,9 @@ VaultCommands::LoadOutcome VaultCommands::LoadBytes(std::string_view fileBytes, 
     }
     const bool damaged = parsed.Damaged();
     // Loading part of a vault silently would let the next Save write the shrunken lists over the file.
-    if (damaged &&
-        !m_messages.AskChoice(
-            QStringLiteral("The vault \"%1\" is damaged.\n%2").arg(path, QString::fromStdString(DamageText(parsed))),
-            kDamagedCaption, kLoadReadable, kCancel)) {
+    if (damaged && !m_messages.AskChoice(QStringLiteral("The vault \"%1\" may be damaged.\n%2")
+                                             .arg(path, QString::fromStdString(DamageText(parsed))),
+                                         kDamagedCaption, kLoadReadable, kCancel)) {
         return LoadOutcome::Cancelled;
     }
     m_lists.Fill(parsed.records, replace);

@@ -30,7 +30,7 @@ public:
     // Read and write failures throw VaultError with the user-facing text. The key comes from the virtual
     // keyboard in KeyboardKeyMode, else from the key prompt; either way it is kept in VaultKey.
     void Save();
-    // A damaged vault (found, but with lines that could not be read) is loaded only when the user agrees;
+    // A damaged vault (found, but with lines that may be damaged) is loaded only when the user agrees;
     // Cancelled otherwise, with the lists untouched. Loaded, it counts as changed, so closing asks to save.
     LoadOutcome Load();
     // The start-up load of "kvf /r FILE" (StartupVaultPath): no dialog, always the key prompt; the rows are

@@ -205,8 +205,9 @@ TEST(LockFilePath, RuntimeFolderOrPrivatePerUserTempFolder)
 
 } // namespace
 
-// Without a runtime folder the lock lives in a private folder of the user in the shared temp folder; what
-// another user could have made there first is refused with a message instead of being used or skipped.
+// Without a runtime folder the lock lives in a private folder of the user in the shared temp folder; when
+// another user could have made that folder first, the user's own cache folder takes its place; a lock
+// file another user could have made is refused with a message instead of being used or skipped.
 class PrivateLockFolderTest : public ::testing::Test
 {
 protected:
@@ -215,15 +216,24 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         m_savedTmp = qgetenv("TMPDIR");
+        m_savedCache = qgetenv("XDG_CACHE_HOME");
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", m_temp.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (m_temp.path() + QStringLiteral("/home/.cache")).toLocal8Bit());
         m_folder = kvf::platform::PrivateLockFolder();
         ASSERT_TRUE(m_folder.startsWith(m_temp.path())) << m_folder.toStdString();
+        m_cacheFolder = kvf::platform::CacheLockFolder();
+        ASSERT_EQ(m_cacheFolder, m_temp.path() + QStringLiteral("/home/.cache/vantrel-kvf"));
     }
     void TearDown() override
     {
         qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
         qputenv("TMPDIR", m_savedTmp);
+        if (m_savedCache.isNull()) {
+            qunsetenv("XDG_CACHE_HOME");
+        } else {
+            qputenv("XDG_CACHE_HOME", m_savedCache);
+        }
     }
     // The message of the refusal, or empty when the lock was taken.
     static std::string Refusal()
@@ -239,8 +249,8 @@ protected:
     static constexpr uid_t kOtherUser = 54321;
 
     QTemporaryDir m_temp;
-    QByteArray m_savedRuntime, m_savedTmp;
-    QString m_folder;
+    QByteArray m_savedRuntime, m_savedTmp, m_savedCache;
+    QString m_folder, m_cacheFolder;
 };
 
 TEST_F(PrivateLockFolderTest, IsMadeForTheUserOnlyAndHoldsTheLock)
@@ -266,13 +276,6 @@ TEST_F(PrivateLockFolderTest, WhatAnotherUserCouldHaveMadeIsRefused)
         std::function<bool()> prepare; // false: this case cannot be set up here
         std::string names;             // the path the message names
     } cases[] = {
-        {"folder open to others", [&] { return ::mkdir(folder, 0777) == 0 && ::chmod(folder, 0777) == 0; },
-         folder.toStdString()},
-        {"folder of another user",
-         [&] { return ::mkdir(folder, 0700) == 0 && ::chown(folder, kOtherUser, kOtherUser) == 0; },
-         folder.toStdString()},
-        {"folder is a link", [&] { return ::symlink(QFile::encodeName(m_temp.path()), folder) == 0; },
-         folder.toStdString()},
         {"lock file of another user",
          [&] {
              const int fd = ::mkdir(folder, 0700) == 0 ? ::open(lockFile, O_CREAT | O_WRONLY, 0666) : -1;
@@ -300,4 +303,59 @@ TEST_F(PrivateLockFolderTest, WhatAnotherUserCouldHaveMadeIsRefused)
         EXPECT_NE(message.find("\"" + c.names + "\""), std::string::npos) << message;
         EXPECT_NE(message.find("Remove it"), std::string::npos) << message;
     }
+}
+
+// A temp folder another user made first (or could write into) does not stop the start: the lock moves to
+// the user's own cache folder, where every copy finds it; only a cache folder that is not private either
+// is refused.
+TEST_F(PrivateLockFolderTest, ATempFolderThatIsNotPrivateGivesWayToTheCacheFolder)
+{
+    const QByteArray folder = QFile::encodeName(m_folder);
+    const QByteArray cache = QFile::encodeName(m_cacheFolder);
+    const struct
+    {
+        const char* name;
+        std::function<bool()> prepare; // false: this case cannot be set up here
+    } cases[] = {
+        {"folder open to others", [&] { return ::mkdir(folder, 0777) == 0 && ::chmod(folder, 0777) == 0; }},
+        {"folder of another user",
+         [&] { return ::mkdir(folder, 0700) == 0 && ::chown(folder, kOtherUser, kOtherUser) == 0; }},
+        {"folder is a link", [&] { return ::symlink(QFile::encodeName(m_temp.path()), folder) == 0; }},
+        {"a file in its place", [&] { return ::close(::open(folder, O_CREAT | O_WRONLY, 0600)) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_folder); // a link or a file
+        QDir(m_folder).removeRecursively();
+        QDir(m_temp.path() + QStringLiteral("/home")).removeRecursively();
+        if (!c.prepare()) {
+            if (::geteuid() == 0) {
+                ADD_FAILURE() << "cannot set up: " << std::strerror(errno);
+            }
+            continue;
+        }
+        EXPECT_EQ(kvf::platform::LockFilePath(kName), m_cacheFolder + QStringLiteral("/KVFKVF.lock"));
+        FlockSingleInstanceLock first;
+        ASSERT_TRUE(first.Acquire(kName, 100ms));
+        EXPECT_TRUE(QFile::exists(m_cacheFolder + QStringLiteral("/KVFKVF.lock")));
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::lstat(cache.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        FlockSingleInstanceLock second; // a second copy finds the same lock
+        EXPECT_FALSE(second.Acquire(kName, 50ms));
+    }
+
+    // The cache folder open to others as well: refused, naming it.
+    QFile::remove(m_folder);
+    QDir(m_folder).removeRecursively();
+    ASSERT_EQ(::mkdir(folder, 0777), 0);
+    ASSERT_EQ(::chmod(folder, 0777), 0);
+    ASSERT_TRUE(QDir().mkpath(m_cacheFolder));
+    ASSERT_EQ(::chmod(cache, 0755), 0);
+    const std::string message = Refusal();
+    EXPECT_NE(message.find("\"" + m_cacheFolder.toStdString() + "\" of the single-instance lock is not private"),
+              std::string::npos)
+        << message;
 }

@@ -163,21 +163,30 @@ TEST_F(FileCommandsTest, FailuresShowTheErrorTextAndLeaveEveryFileAsItWas)
         const char* what;
         fs::path source;
         ContainerDirection direction;
+        std::string cause; // as kvf-cli names it
     } cases[] = {
-        {"the source is the destination", Encrypted("in-enc"), ContainerDirection::Encrypt},
-        {"the source is the destination", Decrypted("in-dec"), ContainerDirection::Decrypt},
-        {"a hard link to the destination", m_files / "a" / "in-enc", ContainerDirection::Encrypt},
-        {"a symbolic link to the destination", m_files / "b" / "in-dec", ContainerDirection::Decrypt},
-        {"the destination through a linked folder", m_files / "linked" / "in-enc", ContainerDirection::Encrypt},
-        {"a file deleted after the drop", m_files / "a" / "gone", ContainerDirection::Decrypt},
-        {"a folder", m_files / "b", ContainerDirection::Encrypt},
+        {"the source is the destination", Encrypted("in-enc"), ContainerDirection::Encrypt,
+         "Cannot create file \"" + Encrypted("in-enc").string() + "\". It is the source file itself"},
+        {"the source is the destination", Decrypted("in-dec"), ContainerDirection::Decrypt,
+         "Cannot create file \"" + Decrypted("in-dec").string() + "\". It is the source file itself"},
+        {"a hard link to the destination", m_files / "a" / "in-enc", ContainerDirection::Encrypt,
+         "Cannot create file \"" + Encrypted("in-enc").string() + "\". It is the source file itself"},
+        {"a symbolic link to the destination", m_files / "b" / "in-dec", ContainerDirection::Decrypt,
+         "Cannot create file \"" + Decrypted("in-dec").string() + "\". It is the source file itself"},
+        {"the destination through a linked folder", m_files / "linked" / "in-enc", ContainerDirection::Encrypt,
+         "Cannot create file \"" + Encrypted("in-enc").string() + "\". It is the source file itself"},
+        {"a file deleted after the drop", m_files / "a" / "gone", ContainerDirection::Decrypt,
+         "Cannot open file \"" + (m_files / "a" / "gone").string() + "\". No such file or directory"},
+        {"a folder", m_files / "b", ContainerDirection::Encrypt,
+         "Cannot open file \"" + (m_files / "b").string() + "\". Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_shell.opened.clear();
         RunOn(c.source, c.direction);
-        EXPECT_EQ(LastStatus(), c.direction == ContainerDirection::Encrypt ? QStringLiteral("Error Encrypting")
-                                                                           : QStringLiteral("Error Decrypting"));
+        EXPECT_EQ(LastStatus(), (c.direction == ContainerDirection::Encrypt ? QStringLiteral("Error Encrypting: ")
+                                                                            : QStringLiteral("Error Decrypting: ")) +
+                                    QString::fromStdString(c.cause));
         EXPECT_TRUE(m_shell.opened.isEmpty());
         EXPECT_EQ(ReadAll(Encrypted("in-enc")), original);
         EXPECT_EQ(ReadAll(Decrypted("in-dec")), original);
@@ -191,7 +200,8 @@ TEST_F(FileCommandsTest, FailuresShowTheErrorTextAndLeaveEveryFileAsItWas)
     fs::remove_all(m_program / "Container" / "Encrypted");
     WriteAll(m_files / "a" / "plain", "text");
     RunOn(m_files / "a" / "plain", ContainerDirection::Encrypt);
-    EXPECT_EQ(LastStatus(), QStringLiteral("Error Encrypting"));
+    EXPECT_EQ(LastStatus(), QStringLiteral("Error Encrypting: Cannot create file \"%1\". No such file or directory")
+                                .arg(QString::fromStdString(Encrypted("plain").string())));
     EXPECT_FALSE(fs::exists(m_program / "Container" / "Encrypted"));
 }
 

@@ -152,6 +152,53 @@ def stored_lines(lines, key):
     return [base64.b64encode(cipher.cfb8(line)) if len(line) > 3 else line for line in lines]
 
 
+# The lenient reading, written here from the format's description: Base64 that ignores a trailing partial
+# group and lets a foreign character keep its position's previous value, 8-bit CFB over every line in turn
+# (lines of 3 characters or fewer decode to nothing), and the field extraction for lines of any shape.
+B64 = b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+
+
+def lenient_b64decode(text):
+    out = bytearray()
+    prev = [0, 0, 0, 0]
+    for g in range(len(text) // 4):
+        s = list(prev)
+        for i, c in enumerate(text[4 * g:4 * g + 4]):
+            if c == ord("="):
+                s[i] = 255
+            elif c in B64:
+                s[i] = B64.index(c)
+        prev = s
+        out.append(((s[0] << 2) | (s[1] >> 4)) & 255)
+        if s[2] == 255:
+            continue
+        out.append(((s[1] << 4) | (s[2] >> 2)) & 255)
+        if s[3] == 255:
+            continue
+        out.append(((s[2] << 6) | s[3]) & 255)
+    return bytes(out)
+
+
+def extract_field(line, n):
+    if SEP not in line:
+        return line
+    parts = line.split(SEP)
+    return parts[n - 1] if n < len(parts) else parts[-1]
+
+
+def lenient_records(stored, key):
+    """The records the lenient reading gives: every line of a section, whatever its shape."""
+    cipher = KeyedFromText(key)
+    section, records = None, []
+    for line in stored:
+        plain = cipher.cfb8(lenient_b64decode(line), decrypt=True)
+        if plain in MARKERS:
+            section = "ABN"[MARKERS.index(plain)]
+        elif section:
+            records.append((section, [extract_field(plain, n) for n in range(1, 4 if section == "A" else 3)]))
+    return records
+
+
 def write(name, data):
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
@@ -191,10 +238,44 @@ def main():
     whole = crlf(stored)
     write("truncated.KVF", whole[:len(whole) // 2])
 
+    write_odd_fixtures(crlf)
+
     # The container: CBC over a file of one full 8192-byte chunk and a tail ending in a partial block.
     plain = bytes((i * 131 + (i >> 8) * 7) & 255 for i in range(8192 + 13))
     write("container.plain", plain)
     write("container.encrypted", KeyedFromText(KEY).cbc_encrypt(plain))
+
+
+def write_odd_fixtures(crlf):
+    """Vaults no Save writes, each with NAME.expected: the records of the lenient reading, one a line,
+    section letter (A, B, N) and the fields in hex, separated by commas."""
+    enc = lambda t: t.encode("cp1252")
+
+    def odd(name, stored):
+        write(name, crlf(stored))
+        rows = [",".join([sec] + [f.hex() for f in fields]) for sec, fields in lenient_records(stored, KEY)]
+        write(name.replace(".KVF", ".expected"), "".join(r + "\n" for r in rows).encode())
+
+    # Lines of every shape in every section (edited by hand, say); "abc" and the empty line are short
+    # enough to be stored as they are.
+    shapes = [MARKERS[0], b"onlyone", enc("alphaµbeta"), enc("tµuµpµextraµ"), enc("xµyµz"), b"abc", b"",
+              MARKERS[1], enc("https://example.org/üµNews") + SUFFIX, b"https://bare.example", enc("urlµcat"),
+              MARKERS[2], b"Call Bob", enc("textµ01/01/2027"), enc("aµbµc"), b""]
+    odd("odd_shapes.KVF", stored_lines(shapes, KEY))
+
+    # A small vault whose lines were all touched by a tool: only the last line carries padding.
+    small = [MARKERS[0], enc("MailµbobµHunter21µ"), MARKERS[1], enc("https://example.netµWork") + SUFFIX,
+             MARKERS[2], enc("Zahnarztµ03/04/2027") + SUFFIX]
+    stored = stored_lines(small, KEY)
+    assert all(not line.endswith(b"=") for line in stored[:-1]) and stored[-1].endswith(b"==")
+    junk = [b"x9", b"#!?"]
+    odd("odd_appended.KVF", [line + junk[i % 2] for i, line in enumerate(stored)])
+    odd("odd_unpadded.KVF", stored[:-1] + [stored[-1].rstrip(b"=")])
+
+    # Well-formed lines whose fields hold what no Save writes: a tab, a NUL and the undefined byte 0x81.
+    signs = [MARKERS[0], enc("Web") + SEP + b"an\tna" + SEP + b"pw\x81" + SEP, MARKERS[1],
+             b"http://x\x00y" + SEP + b"News" + SUFFIX, MARKERS[2], enc("okµ01/01/2027") + SUFFIX]
+    odd("odd_signs.KVF", stored_lines(signs, KEY))
 
 
 if __name__ == "__main__":

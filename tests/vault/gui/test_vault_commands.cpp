@@ -63,9 +63,9 @@ const Lists kSample = {
 // What the start-up load shows: the rows already there, then the loaded ones.
 Lists Appended(Lists lists, const Lists& more)
 {
-    for (const auto& [to, from] : {std::pair(&lists.accounts, &more.accounts),
-                                   std::pair(&lists.bookmarks, &more.bookmarks),
-                                   std::pair(&lists.notes, &more.notes)}) {
+    for (const auto& [to, from] :
+         {std::pair(&lists.accounts, &more.accounts), std::pair(&lists.bookmarks, &more.bookmarks),
+          std::pair(&lists.notes, &more.notes)}) {
         to->insert(to->end(), from->begin(), from->end());
     }
     return lists;
@@ -291,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
                                            RoundTripCase{"EmptyLists", false, "k", false, "k", Lists{}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Vaults written by an independent implementation, as Windows writes them: Windows-1252 fields, the
-// key hashed as its Windows-1252 bytes.
+// Vaults written by an independent implementation: Windows-1252 fields, the key hashed as its
+// Windows-1252 bytes.
 struct FixtureCase
 {
     const char* name;
@@ -801,12 +801,6 @@ QString FixturePath(const char* file)
     return QStringLiteral(KVF_VAULT_FIXTURES "/%1").arg(QString::fromLatin1(file));
 }
 
-Lists WithoutAccount(Lists lists, std::size_t index)
-{
-    lists.accounts.erase(lists.accounts.begin() + static_cast<std::ptrdiff_t>(index));
-    return lists;
-}
-
 struct DamagedCase
 {
     const char* file;
@@ -816,12 +810,13 @@ struct DamagedCase
 };
 
 const DamagedCase kDamaged[] = {
-    {"damaged.KVF", "2 lines could not be read (lines 4, 5)", "2 accounts, 1 bookmark, 2 notes",
-     WithoutAccount(kFixtureRecords, 2)},
-    {"damaged_base64.KVF", "1 line could not be read (line 2)", "2 accounts, 1 bookmark, 2 notes",
-     WithoutAccount(kFixtureRecords, 0)},
-    {"damaged_notes_marker.KVF", "1 line could not be read (line 7)", "3 accounts, 3 bookmarks, 0 notes", std::nullopt},
-    {"truncated.KVF", "1 line could not be read (line 6)", "3 accounts, 0 bookmarks, 0 notes", std::nullopt},
+    {"damaged.KVF", "2 lines may be damaged (lines 4, 5)", "4 accounts, 1 bookmark, 2 notes", std::nullopt},
+    {"damaged_base64.KVF", "1 line may be damaged (line 2)", "3 accounts, 1 bookmark, 2 notes", std::nullopt},
+    {"damaged_notes_marker.KVF", "1 line may be damaged (line 7)", "3 accounts, 4 bookmarks, 0 notes", std::nullopt},
+    {"truncated.KVF", "1 line may be damaged (line 6)", "3 accounts, 1 bookmark, 0 notes", std::nullopt},
+    // Its last line lost its padding: every record comes back exactly.
+    {"odd_unpadded.KVF", "1 line may be damaged (line 6)", "1 account, 1 bookmark, 1 note",
+     Lists{{{"Mail", "bob", "Hunter21"}}, {{"https://example.net", "Work"}}, {{"Zahnarzt", "03/04/2027"}}}},
 };
 
 TEST_F(VaultCommandsTest, DamagedVaultIsLoadedOnlyWhenTheUserAgrees)
@@ -856,11 +851,11 @@ TEST_F(VaultCommandsTest, DamagedVaultIsLoadedOnlyWhenTheUserAgrees)
         EXPECT_EQ(Load(false), LoadOutcome::Loaded);
         EXPECT_EQ(m_messages.choices.size(), 2u);
         const Lists loaded = Contents();
-        EXPECT_EQ(QStringLiteral("%1 accounts, %2 bookmark%3, %4 notes")
-                      .arg(loaded.accounts.size())
-                      .arg(loaded.bookmarks.size())
-                      .arg(loaded.bookmarks.size() == 1 ? QString() : QStringLiteral("s"))
-                      .arg(loaded.notes.size()),
+        const auto count = [](std::size_t n, const char* what) {
+            return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(what)).arg(n == 1 ? "" : "s");
+        };
+        EXPECT_EQ(count(loaded.accounts.size(), "account") + ", " + count(loaded.bookmarks.size(), "bookmark") + ", " +
+                      count(loaded.notes.size(), "note"),
                   QString::fromLatin1(c.counts));
         if (c.exactly) {
             EXPECT_EQ(loaded, *c.exactly);
@@ -876,7 +871,7 @@ TEST_F(VaultCommandsTest, DamagedVaultIsLoadedOnlyWhenTheUserAgrees)
 
 TEST_F(VaultCommandsTest, DamagedVaultAtStartUpIsAskedAboutAndCancelLoadsNothing)
 {
-    const DamagedCase& c = kDamaged[0];
+    const DamagedCase& c = kDamaged[std::size(kDamaged) - 1];
     ASSERT_TRUE(c.exactly);
     for (const bool agree : {false, true}) {
         SCOPED_TRACE(agree);
