@@ -9,6 +9,7 @@
 #include "components/PopupWidgets.h"
 #include "components/SlidePopUpTypes.h"
 #include "components/SlidePopUpWindow.h"
+#include "platform/Overlays.h"
 #include "platform/Screens.h"
 #include "platform/Shell.h"
 
@@ -75,6 +76,8 @@ public:
 
     // What drives the slide steps and the time-out of windows shown from now on.
     void SetTimerFactory(PopupTimerFactory factory) { m_makeTimer = std::move(factory); }
+    // Where the desktop cannot place windows (Wayland), windows shown from now on are its overlays.
+    void SetOverlays(platform::Overlays* overlays) { m_overlays = overlays; }
 
     // The windows shown and not yet freed, oldest first.
     std::vector<TfrmSlidePopUp*> Windows() const;
@@ -90,6 +93,7 @@ private:
     platform::Shell* m_shell;
     const platform::Screens* m_screens;
     PopupTimerFactory m_makeTimer = MakeQtPopupTimer;
+    platform::Overlays* m_overlays = nullptr;
     std::vector<QPointer<TfrmSlidePopUp>> m_windows;
 };
 

@@ -90,7 +90,12 @@ TfrmSlidePopUp::~TfrmSlidePopUp() = default;
 void TfrmSlidePopUp::SetBounds(const QRect& bounds)
 {
     m_bounds = bounds;
-    setGeometry(bounds);
+    if (m_overlay) {
+        resize(bounds.size());
+        m_overlay->SetBounds(bounds);
+    } else {
+        setGeometry(bounds);
+    }
 }
 
 void TfrmSlidePopUp::ApplyFont(QLabel* label, const PopupFont& font)
@@ -128,8 +133,17 @@ void TfrmSlidePopUp::PresentPopUp()
     setWindowTitle(Title); // how the desktop's tools and readers name the window
     lblTitle->adjustSize();
 
-    // The native window exists from here on, so it can be placed and stacked before it is first shown.
-    create();
+    if (m_owner->m_overlays) {
+        const auto areas = m_owner->Areas(DefaultMonitor);
+        m_overlay = m_owner->m_overlays->Make(this, areas ? areas->geometry : QRect());
+    }
+    if (m_overlay) {
+        // The desktop shows a picture of the widget; it is never a window of its own.
+        setAttribute(Qt::WA_DontShowOnScreen);
+    } else {
+        // The native window exists from here on, so it can be placed and stacked before it is first shown.
+        create();
+    }
     SetBounds(QRect(position, size()));
 
     // The panel and the picture keep their full size from now on: a window made smaller while it slides
@@ -160,6 +174,9 @@ void TfrmSlidePopUp::PresentPopUp()
 
     ApplyFont(lblText, Font);
     CenterText();
+    if (m_overlay) {
+        m_overlay->Update();
+    }
 }
 
 void TfrmSlidePopUp::DrawBackground()
@@ -338,6 +355,7 @@ void TfrmSlidePopUp::FormClose()
     for (PopupTimer* timer : {tmrExit.get(), tmrScroll.get(), tmrScrollDown.get()}) {
         timer->Stop();
     }
+    m_overlay.reset(); // a closed window shows nothing, also while it is only hidden
     if (!FreeOnClose || m_freed) {
         return; // only hidden: the handler that raised the event closes it for good
     }

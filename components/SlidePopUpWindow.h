@@ -6,6 +6,7 @@
 #include "components/PopupTimer.h"
 #include "components/PopupWidgets.h"
 #include "components/SlidePopUpTypes.h"
+#include "platform/Overlays.h"
 
 #include <QRect>
 #include <QString>
@@ -48,6 +49,8 @@ public:
 
     // Where the window is now; the window follows it at every step.
     QRect Bounds() const { return m_bounds; }
+    // Shown as the desktop's overlay rather than as a window of its own.
+    bool ShownAsOverlay() const { return m_overlay != nullptr; }
 
     void tmrExitTimer();
     void tmrScrollTimer();
@@ -99,6 +102,7 @@ private:
     TSlideImageDrawMethod BackgroundDrawMethod;
 
     QRect m_bounds;
+    std::unique_ptr<platform::Overlay> m_overlay;
     bool m_freed = false;
 };
 
