@@ -3,9 +3,16 @@
 #include "platform/qt/WidgetPointer.h"
 
 // The C header names a parameter `namespace`.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define namespace namespace_
 #include "wlr-layer-shell-unstable-v1-client.h"
 #undef namespace
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
