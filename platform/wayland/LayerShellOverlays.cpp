@@ -33,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace kvf::platform {
@@ -95,7 +96,8 @@ class LayerSurface final : public Overlay
 {
 public:
     LayerSurface(std::shared_ptr<LayerShellOverlays::Connection> connection, QWidget* widget, const QRect& screen)
-        : m_c(std::move(connection)), m_widget(widget), m_screen(screen), m_pointer(widget), m_id(m_c->nextId++)
+        : m_c(std::move(connection)), m_widget(widget), m_screen(screen),
+          m_pointer(std::make_shared<WidgetPointer>(widget)), m_id(m_c->nextId++)
     {
         m_c->surfaces[m_id] = this;
     }
@@ -129,7 +131,8 @@ public:
 
     void Update() override { Schedule(); }
 
-    WidgetPointer& Pointer() { return m_pointer; }
+    // Shared: a click may close the widget, and with it this overlay, while the pointer hands it on.
+    std::shared_ptr<WidgetPointer> Pointer() const { return m_pointer; }
 
 private:
     struct Buffer
@@ -310,7 +313,7 @@ private:
     std::shared_ptr<LayerShellOverlays::Connection> m_c;
     QPointer<QWidget> m_widget;
     QRect m_screen;
-    WidgetPointer m_pointer;
+    std::shared_ptr<WidgetPointer> m_pointer;
     quint64 m_id;
     QRect m_bounds;
     wl_surface* m_surface = nullptr;
@@ -461,7 +464,8 @@ void LayerShellOverlays::Connection::Post(quint64 id, std::function<void(WidgetP
                 return;
             }
             if (LayerSurface* surface = c->Find(id)) {
-                handle(surface->Pointer());
+                const std::shared_ptr<WidgetPointer> pointer = surface->Pointer();
+                handle(*pointer);
             }
             // The click may have closed it.
             if (LayerSurface* surface = c->Find(id)) {

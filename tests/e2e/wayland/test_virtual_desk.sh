@@ -19,34 +19,18 @@ workspace_of() { # CON_ID: the name of the workspace holding the container
     wl_msg -t get_tree -r | jq -r --argjson id "$1" '.. | objects | select(.type == "workspace")
         | select([.. | objects | select(.id? == $id)] | length > 0) | .name'
 }
-wait_until() { # SECONDS CONDITION
-    local seconds=$1 condition=$2
-    for _ in $(seq $((seconds * 10))); do
-        eval "$condition" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# The session's seat has no pointer: a virtual one, fed through a FIFO, answering in vpointer.log.
-mkfifo "$SANDBOX/pointer"
-[ "$(id -u)" -eq 0 ] && chown "$WL_USER:" "$SANDBOX/pointer"
-"${WL_AS[@]}" "${WL_ENV[@]}" "$KVF_VPOINTER" 1280 800 <"$SANDBOX/pointer" >"$SANDBOX/vpointer.log" 2>&1 &
-WL_STARTED_PIDS+=($!)
-exec 7>"$SANDBOX/pointer"
-wait_until 10 'grep -q ready "$SANDBOX/vpointer.log"' || fail "no virtual pointer: $(cat "$SANDBOX/vpointer.log")"
-clicks=0
-click() { # X Y [BUTTON]: clicks there and waits until the compositor has the click
-    clicks=$((clicks + 1))
-    echo "click $1 $2 ${3:-1}" >&7
-    wait_until 10 '[ "$(grep -c "^done" "$SANDBOX/vpointer.log")" -ge $clicks ]' || fail "the pointer did not click"
-}
+wl_pointer_start
+
 # virtual_desk ITEM: Virtual Desk > Create (0) or Switch (1) from the main window's menu bar.
 virtual_desk() {
     local x y
     read -r x y < <(wl_msg -t get_tree -r | jq -r --argjson id "$main" '.. | objects | select(.id? == $id)
         | "\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y)"')
+    # The menu is open once the place of its items looks different.
+    local area="$((x + 140)),$((y + 24)) 60x40"
+    wl_run grim -t ppm -g "$area" - >"$SANDBOX/closed.ppm"
     click $((x + 133)) $((y + 8))
-    sleep 0.5
+    wait_until 10 '! wl_run grim -t ppm -g "$area" - | cmp -s - "$SANDBOX/closed.ppm"' || fail "the menu did not open"
     click $((x + 150)) $((y + 30 + 22 * $1))
 }
 

@@ -1,6 +1,7 @@
 // A pointer for the headless sway session, whose seat has none: a wlr virtual pointer driven by lines
 // on standard input, each answered on standard output once the compositor has it:
 //   click X Y BUTTON   move to (X, Y) of the output layout and click (BUTTON 1 left, 3 right)
+//   move X Y           move there only (e.g. to take the cursor out of a screenshot's way)
 // It prints "ready" once the pointer has joined the seat. Usage: kvf_vpointer WIDTH HEIGHT
 #include "wlr-virtual-pointer-unstable-v1-client.h"
 
@@ -80,6 +81,13 @@ int main(int argc, char** argv)
         std::string command;
         uint32_t x = 0, y = 0, button = 1;
         words >> command >> x >> y >> button;
+        if (command == "move") {
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), x, y, width, height);
+            zwlr_virtual_pointer_v1_frame(pointer);
+            wl_display_roundtrip(display);
+            std::cout << "done " << line << std::endl;
+            continue;
+        }
         if (command != "click") {
             std::cout << "unknown " << line << std::endl;
             continue;
