@@ -1,5 +1,7 @@
 #include "platform/wayland/SwayWorkspaces.h"
 
+#include "platform/wayland/SwayReply.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,22 +19,9 @@
 namespace kvf::platform {
 namespace {
 
-constexpr char kMagic[] = "i3-ipc";
-constexpr int kMagicSize = 6;
-constexpr int kHeaderSize = kMagicSize + 8;
 constexpr quint32 kRunCommand = 0;
 constexpr quint32 kGetWorkspaces = 1;
 constexpr quint32 kGetTree = 4;
-// A tree of a few thousand windows stays far below this; more is not an answer of sway's.
-constexpr quint32 kMaxPayload = 64U << 20;
-
-quint32 ReadNative(const char* bytes)
-{
-    quint32 value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-
 // A name inside a sway command, quoted.
 QString Quoted(QString name)
 {
@@ -128,15 +117,12 @@ void Walk(const QJsonObject& node, const QString& workspace,
 
 std::optional<QByteArray> ParseSwayReply(const QByteArray& bytes, quint32 type)
 {
-    if (bytes.size() < kHeaderSize || !bytes.startsWith(QByteArray(kMagic, kMagicSize))) {
+    const auto payload =
+        sway::ReplyPayload(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), type);
+    if (!payload) {
         return std::nullopt;
     }
-    const quint32 length = ReadNative(bytes.constData() + kMagicSize);
-    const quint32 replyType = ReadNative(bytes.constData() + kMagicSize + 4);
-    if (replyType != type || length > kMaxPayload || static_cast<quint64>(bytes.size() - kHeaderSize) != length) {
-        return std::nullopt;
-    }
-    return bytes.mid(kHeaderSize);
+    return QByteArray(payload->data(), static_cast<qsizetype>(payload->size()));
 }
 
 SwayWorkspaces::SwayWorkspaces(QString socketPath, std::chrono::milliseconds wait)
@@ -157,25 +143,22 @@ std::optional<QByteArray> SwayWorkspaces::Request(quint32 type, const QByteArray
     if (socket.fd() < 0 || connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return std::nullopt;
     }
-    QByteArray message(kMagic, kMagicSize);
-    const auto length = static_cast<quint32>(payload.size());
-    message.append(reinterpret_cast<const char*>(&length), sizeof length);
-    message.append(reinterpret_cast<const char*>(&type), sizeof type);
-    message.append(payload);
+    const std::string message =
+        sway::Message(type, std::string_view(payload.constData(), static_cast<size_t>(payload.size())));
     const int ms = static_cast<int>(m_wait.count());
-    if (!WriteAll(socket.fd(), message, ms)) {
+    if (!WriteAll(socket.fd(), QByteArray::fromStdString(message), ms)) {
         return std::nullopt;
     }
-    QByteArray reply(kHeaderSize, Qt::Uninitialized);
-    if (!ReadAll(socket.fd(), reply.data(), kHeaderSize, ms)) {
+    QByteArray reply(static_cast<qsizetype>(sway::kHeaderSize), Qt::Uninitialized);
+    if (!ReadAll(socket.fd(), reply.data(), sway::kHeaderSize, ms)) {
         return std::nullopt;
     }
-    const quint32 replyLength = ReadNative(reply.constData() + kMagicSize);
-    if (replyLength > kMaxPayload) {
+    const auto length = sway::ReplyLength(std::string_view(reply.constData(), sway::kHeaderSize), type);
+    if (!length) {
         return std::nullopt;
     }
-    reply.resize(kHeaderSize + static_cast<qsizetype>(replyLength));
-    if (!ReadAll(socket.fd(), reply.data() + kHeaderSize, replyLength, ms)) {
+    reply.resize(static_cast<qsizetype>(sway::kHeaderSize + *length));
+    if (!ReadAll(socket.fd(), reply.data() + sway::kHeaderSize, *length, ms)) {
         return std::nullopt;
     }
     return ParseSwayReply(reply, type);
