@@ -256,6 +256,7 @@ void Form1::SetUpSlidePopUp1()
 {
     SlidePopUp1 = new components::TSlidePopUp(this, m_services.shell.get(), m_services.screens.get(), m_programFolder);
     SlidePopUp1->setObjectName(QStringLiteral("SlidePopUp1"));
+    SlidePopUp1->SetOverlays(m_services.overlays.get());
     SlidePopUp1->Font = {components::FixedFont(12), Qt::white};
     SlidePopUp1->HoverFont = {components::SansFont(11), Qt::blue};
     SlidePopUp1->HoverFont.font.setUnderline(true);
@@ -396,6 +397,7 @@ void Form1::CreateSecondaryWindows()
     m_form3 = std::make_unique<tools::TForm3>(tools::TForm3::Context{
         .switchBack = [this] { return m_desktop->SwitchBack(VirtualDesktopHandle); },
         .closeMainWindow = [this] { close(); },
+        .overlays = m_services.overlays.get(),
     });
 }
 

@@ -10,11 +10,44 @@
 #include "platform/qt/QtShell.h"
 #include "platform/qt/QtSystemTray.h"
 #include "platform/qt/ThreadSleeper.h"
+#include "platform/wayland/LayerShellOverlays.h"
+#include "platform/wayland/SwayWorkspaces.h"
 #include "platform/x11/X11Workspaces.h"
 #include "platform/x11/XTestKeystrokes.h"
 #include "platform/xdg/XdgFileAssociation.h"
 
+#include <QGuiApplication>
+
 namespace kvf::platform {
+namespace {
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
+// On Wayland only sway's workspaces can be reached (through its IPC socket); on other compositors there
+// are none.
+std::unique_ptr<Workspaces> MakeWorkspaces()
+{
+    if (OnWayland()) {
+        return std::make_unique<SwayWorkspaces>(qEnvironmentVariable("SWAYSOCK"));
+    }
+    return std::make_unique<X11Workspaces>();
+}
+
+// A Wayland window cannot place itself: popups and the switch-back button become layer-shell surfaces.
+// Without layer shell (GNOME) they stay windows, placed by the compositor.
+std::unique_ptr<Overlays> MakeOverlays()
+{
+    if (!OnWayland()) {
+        return nullptr;
+    }
+    auto overlays = std::make_unique<LayerShellOverlays>();
+    return overlays->Available() ? std::move(overlays) : nullptr;
+}
+
+} // namespace
 
 Services MakeDesktopServices()
 {
@@ -27,11 +60,12 @@ Services MakeDesktopServices()
     services.fileDialogs = std::make_unique<QtFileDialogs>();
     services.sleeper = std::make_unique<ThreadSleeper>();
     services.screens = std::make_unique<QtScreens>();
-    services.workspaces = std::make_unique<X11Workspaces>();
+    services.workspaces = MakeWorkspaces();
     services.processes = std::make_unique<QtProcesses>();
     services.keystrokes = std::make_unique<XTestKeystrokes>();
     services.eventPause = std::make_unique<QtEventPause>();
     services.systemTray = std::make_unique<QtSystemTray>();
+    services.overlays = MakeOverlays();
     return services;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Keystrokes.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Overlays.h"
 #include "platform/Processes.h"
 #include "platform/Screens.h"
 #include "platform/Shell.h"
@@ -35,6 +36,8 @@ struct Services
     std::unique_ptr<Keystrokes> keystrokes;
     std::unique_ptr<EventPause> eventPause;
     std::unique_ptr<SystemTray> systemTray;
+    // Null where windows place themselves (X11).
+    std::unique_ptr<Overlays> overlays;
 };
 
 } // namespace kvf::platform

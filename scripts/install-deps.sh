@@ -11,8 +11,8 @@ packages=(
   xvfb openbox xdotool xclip x11-utils x11-xkb-utils trayer xterm
   shared-mime-info desktop-file-utils xdg-utils
   fonts-dejavu-core
-  python3 python3-gi gir1.2-gtk-3.0 gdb ccache
-  libwayland-dev libxkbcommon-dev qt6-wayland
+  python3 python3-gi gir1.2-gtk-3.0 gdb ccache jq
+  libwayland-dev libxkbcommon-dev qt6-wayland wayland-protocols
   sway wtype wl-clipboard grim waybar xdg-desktop-portal dbus-daemon
 )
 

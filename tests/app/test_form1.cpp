@@ -88,7 +88,8 @@ protected:
                                          std::make_unique<fake::FakeProcesses>(),
                                          std::make_unique<fake::FakeKeystrokes>(),
                                          std::make_unique<fake::FakeEventPause>(),
-                                         MakeTray()};
+                                         MakeTray(),
+                                         nullptr};
         m_form = std::make_unique<Form1>(std::move(services), &m_prompter,
                                          QStringList{QStringLiteral("kvf")} + arguments, m_folder.path());
     }

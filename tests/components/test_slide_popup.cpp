@@ -1,4 +1,5 @@
 #include "components/SlidePopUp.h"
+#include "platform/fake/FakeOverlays.h"
 #include "platform/fake/FakeScreens.h"
 #include "platform/fake/FakeShell.h"
 #include "tests/components/ManualClock.h"
@@ -301,6 +302,39 @@ TEST_F(SlidePopUpTest, WithoutScrollThePopupAppearsWholeAndStillSlidesBack)
     EXPECT_EQ(first->Bounds(), QRect(860, 615, 148, 121));
     m_clock.Advance(26);
     EXPECT_EQ(first->Bounds(), QRect(860, 624, 148, 112));
+}
+
+// Where windows cannot place themselves the desktop shows the popup's picture: the overlay follows every
+// slide step, is drawn anew once the text is laid out, and goes as the popup closes.
+TEST_F(SlidePopUpTest, AsAnOverlayThePopupIsNoWindowAndTheOverlayFollowsItsSlide)
+{
+    fake::FakeOverlays overlays;
+    m_popup.SetOverlays(&overlays);
+    TfrmSlidePopUp* first = Show();
+    TfrmSlidePopUp* second = Show();
+    ASSERT_EQ(overlays.made.size(), 2u);
+    const auto& record = *overlays.made[0];
+    EXPECT_EQ(record.widget, first);
+    EXPECT_EQ(record.screen, kScreen);
+    EXPECT_TRUE(first->ShownAsOverlay());
+    EXPECT_TRUE(first->testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_GE(record.updates, 1);
+    SlideOut();
+    ASSERT_GE(record.bounds.size(), 2u);
+    EXPECT_EQ(record.bounds[0], QRect(860, 615, 148, 121)); // placed, then shrunk to the line it slides from
+    EXPECT_EQ(record.bounds[1], QRect(860, 736, 148, 1));
+    EXPECT_EQ(record.bounds.back(), QRect(860, 615, 148, 121));
+    EXPECT_EQ(overlays.made[1]->bounds.back(), QRect(860, 492, 148, 121));
+    EXPECT_EQ(first->size(), QSize(148, 121)) << "the widget is drawn at the overlay's size";
+
+    QTest::mouseClick(first->imgGradient, Qt::RightButton);
+    EXPECT_TRUE(record.destroyed) << "a closed popup still shows";
+    EXPECT_FALSE(overlays.made[1]->destroyed);
+    m_clock.Advance(20'000);
+    EXPECT_TRUE(overlays.made[1]->destroyed);
+    Flush();
+    EXPECT_TRUE(m_popup.Windows().empty());
+    (void)second;
 }
 
 TEST_F(SlidePopUpTest, APanelMovingToAnotherEdgeStartsANewStack)

@@ -3,6 +3,8 @@
 #include "ui_Form3.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -20,6 +22,13 @@ TForm3::TForm3(Context context, QWidget* parent)
     setWindowOpacity(kOpacity / 255.0);
     setFixedSize(kClientWidth, kClientHeight);
     move(467, -2);
+    if (m_ctx.overlays) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        m_overlay = m_ctx.overlays->Make(this, screen ? screen->geometry() : QRect());
+        if (m_overlay) {
+            setAttribute(Qt::WA_DontShowOnScreen);
+        }
+    }
 
     QFont font(QStringLiteral("Verdana"));
     font.setStyleHint(QFont::SansSerif);
@@ -42,6 +51,10 @@ TForm3::~TForm3() = default;
 void TForm3::ShowSwitcher()
 {
     show();
+    if (m_overlay) {
+        m_overlay->SetBounds(geometry());
+        m_overlay->Update();
+    }
     Timer1->start();
 }
 
@@ -52,13 +65,16 @@ void TForm3::SpeedButton1Click()
     }
     m_ctx.closeMainWindow();
     close();
+    m_overlay.reset();
     Timer1->stop();
 }
 
 void TForm3::Timer1Timer()
 {
-    // Other windows set to stay on top may have covered it since the last tick.
-    raise();
+    // Other windows set to stay on top may have covered it since the last tick. An overlay stays above.
+    if (!m_overlay) {
+        raise();
+    }
 }
 
 } // namespace kvf::tools

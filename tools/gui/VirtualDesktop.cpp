@@ -100,7 +100,9 @@ void VirtualDesktop::StartSwitcherCopy()
 void VirtualDesktop::ShowSwitcher(QTimer& timer3, QWidget& mainWindow, TForm3* form3)
 {
     mainWindow.hide();
-    if (form3) {
+    if (form3 && form3->ShownAsOverlay()) {
+        form3->ShowSwitcher();
+    } else if (form3) {
         // The button belongs on the program's workspace even when the user has moved on meanwhile.
         if (const int index = DesktopIndex(); index >= 0) {
             m_ctx.workspaces->MoveWindow(form3->winId(), index);

@@ -1,4 +1,5 @@
 #include "platform/fake/FakeMessageBoxes.h"
+#include "platform/fake/FakeOverlays.h"
 #include "platform/fake/FakeProcesses.h"
 #include "platform/fake/FakeWorkspaces.h"
 #include "tools/gui/Form3.h"
@@ -254,11 +255,12 @@ TEST_F(VirtualDesktopTest, NoKeepsEverything)
 class Form3Test : public VirtualDesktopTest
 {
 protected:
-    std::unique_ptr<TForm3> MakeForm3()
+    std::unique_ptr<TForm3> MakeForm3(platform::Overlays* overlays = nullptr)
     {
         return std::make_unique<TForm3>(TForm3::Context{
             .switchBack = [this] { return m_desktop->SwitchBack(m_handle); },
             .closeMainWindow = [this] { m_mainWindow.close(); },
+            .overlays = overlays,
         });
     }
     QWidget m_mainWindow;
@@ -330,6 +332,32 @@ TEST_F(Form3Test, ButtonClosesTheCopyOnlyAfterYes)
     EXPECT_FALSE(m_mainWindow.isVisible()); // closed through its own close handling
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    EXPECT_EQ(m_workspaces.current, 0);
+}
+
+// Where windows cannot place themselves the button is an overlay at its place: nothing for the window
+// manager to move or keep out of the taskbar, and it goes once Yes closed it.
+TEST_F(Form3Test, AsAnOverlayTheButtonIsShownAtItsPlaceAndNoWindowIsMoved)
+{
+    m_workspaces.names = {"1", "KVFDesktop1"};
+    m_workspaces.current = 1;
+    Desktop(77);
+    fake::FakeOverlays overlays;
+    auto form = MakeForm3(&overlays);
+    ASSERT_EQ(overlays.made.size(), 1U);
+    EXPECT_TRUE(form->ShownAsOverlay());
+    EXPECT_TRUE(form->testAttribute(Qt::WA_DontShowOnScreen));
+    QTimer timer3;
+    m_desktop->ShowSwitcher(timer3, m_mainWindow, form.get());
+    const auto& record = *overlays.made[0];
+    EXPECT_EQ(record.bounds, std::vector<QRect>{QRect(467, -2, 146, 33)});
+    EXPECT_GE(record.updates, 1);
+    EXPECT_TRUE(m_workspaces.moves.empty());
+    EXPECT_TRUE(m_workspaces.skipTaskbar.empty());
+
+    m_messages.answers = {platform::Answer::Yes};
+    form->findChild<QToolButton*>(QStringLiteral("SpeedButton1"))->click();
+    EXPECT_TRUE(record.destroyed);
     EXPECT_EQ(m_workspaces.current, 0);
 }
 
