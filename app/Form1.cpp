@@ -540,7 +540,7 @@ void Form1::HidePasswords1Click()
 
 void Form1::Clearlist1Click()
 {
-    ui->ListView1->clear();
+    m_recordCommands->ClearAccounts();
 }
 
 void Form1::StatusBar1Click()

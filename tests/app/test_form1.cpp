@@ -575,7 +575,12 @@ TEST_F(Form1Test, ClearListEmptiesOnlyTheAccounts)
         AddRows(list, 2);
     }
     Child<QTabWidget>("TabControl1")->setCurrentIndex(1);
+    Trigger("Clearlist1"); // Esc: Cancel
+    EXPECT_EQ(List("ListView1")->topLevelItemCount(), 2);
+    m_messages->choiceAnswers = {true};
     Trigger("Clearlist1");
+    ASSERT_EQ(m_messages->choices.size(), 2u);
+    EXPECT_EQ(m_messages->choices[1].text, QStringLiteral("Remove all 2 accounts from the list?"));
     EXPECT_EQ(List("ListView1")->topLevelItemCount(), 0);
     for (const char* list : {"ListView2", "ListView3", "ListView4"}) {
         EXPECT_EQ(List(list)->topLevelItemCount(), 2) << list;

@@ -119,6 +119,20 @@ void RecordCommands::EditAccount()
         {{}, QStringLiteral("Edit the Username and Press ok"), QStringLiteral("Edit the Password and Press ok")});
 }
 
+void RecordCommands::ClearAccounts()
+{
+    QTreeWidget* accounts = m_lists.List(Section::Accounts);
+    const int count = accounts->topLevelItemCount();
+    if (count == 0) {
+        return;
+    }
+    const QString text = QStringLiteral("Remove all %1 accounts from the list?").arg(count);
+    // Cancel is the default: a stray Enter removes nothing.
+    if (m_messages.AskChoice(text, QStringLiteral("Clear list"), QStringLiteral("&Remove"), QStringLiteral("Cancel"))) {
+        accounts->clear();
+    }
+}
+
 void RecordCommands::AddBookmark()
 {
     auto url = AskForAdd(m_prompter, kAddCaption, QStringLiteral("Enter The Url you would like to Save"));

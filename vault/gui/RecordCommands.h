@@ -22,6 +22,8 @@ public:
     void AddAccount();
     void DeleteAccount();
     void EditAccount();
+    // Options > Clear list: empties the accounts (only them) after "Remove all N accounts from the list?".
+    void ClearAccounts();
 
     void AddBookmark();
     void RemoveBookmark();

@@ -383,6 +383,28 @@ TEST_F(RecordCommandsTest, RemoveAndVisitActOnTheSelectedRow)
     EXPECT_EQ(m_shell.opened, QStringList{QStringLiteral("third")});
 }
 
+// Clear list: only Remove empties the accounts; bookmarks and notes stay; an empty list asks nothing.
+TEST_F(RecordCommandsTest, ClearListAsksFirst)
+{
+    Fill(m_bookmarks, {{"http://a.example", "A"}});
+    Fill(m_notes, {{"note", "01/01/2000"}});
+    auto commands = Commands();
+    commands.ClearAccounts();
+    EXPECT_TRUE(m_messages.choices.empty());
+
+    Fill(m_accounts, {{"A", "a", "p"}, {"B", "b", "q"}, {"C", "c", "r"}});
+    for (const auto& [remove, left] : {std::pair{false, 3}, std::pair{true, 0}}) {
+        m_messages.choiceAnswers = {remove};
+        m_messages.choices.clear();
+        commands.ClearAccounts();
+        ASSERT_EQ(m_messages.choices.size(), 1u);
+        EXPECT_EQ(m_messages.choices[0].text, QStringLiteral("Remove all 3 accounts from the list?"));
+        EXPECT_EQ(m_messages.choices[0].acceptText, QStringLiteral("&Remove"));
+        EXPECT_EQ(m_accounts.topLevelItemCount(), left);
+    }
+    EXPECT_EQ(m_bookmarks.topLevelItemCount() + m_notes.topLevelItemCount(), 2);
+}
+
 TEST_F(RecordCommandsTest, RefusalNamesTheCharacter)
 {
     Script({"Web", "anna", "5µ"});
