@@ -43,7 +43,7 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
+PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const QString& value, Mode mode,
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
@@ -67,10 +67,12 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("PromptEdit"));
-    // A key takes any length, as kvf-cli takes it: a vault made there must open here. Elsewhere the limit is set
-    // after the text would cut it: a field imported longer than the limit must come back whole on OK.
-    m_edit->setMaxLength(masked ? std::numeric_limits<int>::max()
-                                : std::max<int>(kMaxLength, static_cast<int>(value.size())));
+    // A key takes any length, as kvf-cli takes it: a vault made there must open here; a new password too, as Edit
+    // keeps one. Elsewhere the limit is set after the text would cut it: a field imported longer than the limit
+    // must come back whole on OK.
+    const bool masked = mode == Mode::Masked;
+    m_edit->setMaxLength(mode != Mode::Plain ? std::numeric_limits<int>::max()
+                                             : std::max<int>(kMaxLength, static_cast<int>(value.size())));
     m_edit->setText(value);
     if (masked) {
         auto* style = new StarPasswordStyle;
@@ -112,7 +114,17 @@ QString PromptDialog::Text() const
 
 bool DialogPrompter::PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked)
 {
-    PromptDialog dialog(caption, prompt, value, masked);
+    return Ask(caption, prompt, value, masked ? PromptDialog::Mode::Masked : PromptDialog::Mode::Plain);
+}
+
+bool DialogPrompter::PromptForNewPassword(const QString& caption, const QString& prompt, QString& value)
+{
+    return Ask(caption, prompt, value, PromptDialog::Mode::NewPassword);
+}
+
+bool DialogPrompter::Ask(const QString& caption, const QString& prompt, QString& value, PromptDialog::Mode mode)
+{
+    PromptDialog dialog(caption, prompt, value, mode);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

@@ -133,6 +133,19 @@ TEST(PromptDialogTest, HoldsAtMost255CharactersTypedOrPasted)
     EXPECT_EQ(edit->text(), QString(255, u'b'));
 }
 
+// A key and a new account's password are cut at no length.
+TEST(PromptDialogTest, KeyAndNewPasswordTakeAnyLength)
+{
+    for (const auto mode : {PromptDialog::Mode::Masked, PromptDialog::Mode::NewPassword}) {
+        PromptDialog dialog(QStringLiteral("Password"), QStringLiteral("Enter The Password"), QString(), mode);
+        QLineEdit* edit = Find(dialog).edit;
+        QTest::keyClicks(edit, QString(300, u'a'));
+        edit->insert(QString(700, u'b'));
+        EXPECT_EQ(dialog.Text(), QString(300, u'a') + QString(700, u'b'));
+        EXPECT_EQ(edit->echoMode() == QLineEdit::Password, mode == PromptDialog::Mode::Masked);
+    }
+}
+
 TEST(PromptDialogTest, LongerStartingTextIsOfferedWholeAndComesBackUnchangedOnOk)
 {
     const QString note = QString(400, u'c') + QStringLiteral("end");

@@ -98,12 +98,12 @@ void RecordCommands::AddAccount()
     if (!user) {
         return;
     }
-    const auto password = AskForAdd(m_prompter, QStringLiteral("Password"), QStringLiteral("Enter The Password"));
-    if (!password) {
+    QString password;
+    if (!m_prompter.PromptForNewPassword(QStringLiteral("Password"), QStringLiteral("Enter The Password"), password)) {
         return;
     }
-    if (Storable({*type, *user, *password})) {
-        m_lists.Append(Section::Accounts, {*type, *user, *password});
+    if (Storable({*type, *user, password})) {
+        m_lists.Append(Section::Accounts, {*type, *user, password});
     }
 }
 

@@ -141,6 +141,10 @@ TEST_P(AddTest, AppendsWhatTheRulesAllow)
     (commands.*c.command)();
 
     ExpectPrompts(Asked(), c.prompts);
+    for (std::size_t i = 0; i < m_prompter.asked.size(); ++i) {
+        // Only the password of a new account is asked without a length limit.
+        EXPECT_EQ(m_prompter.asked[i].newPassword, c.command == &RecordCommands::AddAccount && i == 2) << i;
+    }
     QTreeWidget& list = c.command == &RecordCommands::AddAccount    ? m_accounts
                         : c.command == &RecordCommands::AddBookmark ? m_bookmarks
                                                                     : m_notes;
@@ -173,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                 kAccountPrompts,
                 std::nullopt},
         AddCase{"account_all_empty", &RecordCommands::AddAccount, {"", "", ""}, kAccountPrompts, Row{"", "", ""}},
+        AddCase{"account_long_password_kept",
+                &RecordCommands::AddAccount,
+                {"Web", "anna", QString(300, u'p') + "€"},
+                kAccountPrompts,
+                Row{"Web", "anna", QString(300, u'p') + "€"}},
         AddCase{"account_separator_refused",
                 &RecordCommands::AddAccount,
                 {"Web", "anna", "5µ"},
