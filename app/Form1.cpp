@@ -3,7 +3,7 @@
 #include "components/SlidePopUp.h"
 #include "components/Systray.h"
 #include "guard/SessionGuard.h"
-#include "tools/CookieCleaner.h"
+#include "tools/gui/CookieCommand.h"
 #include "tools/gui/FileCommands.h"
 #include "tools/gui/Form2.h"
 #include "tools/gui/Form3.h"
@@ -594,7 +594,9 @@ void Form1::Vkeyboard1Click()
 
 void Form1::DeleteCookies1Click()
 {
-    tools::DeleteCookiesAndCache();
+    tools::DeleteCookiesCommand(
+        *m_services.messages, [this](const QString& text) { SetStatusText(0, text); },
+        tools::UserFolders::FromEnvironment());
 }
 
 void Form1::Create1Click()
