@@ -105,8 +105,9 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
 
-    m_fileCommands = std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
-                                                           *m_prompter, *m_services.shell, m_programFolder);
+    m_fileCommands =
+        std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this), *m_prompter,
+                                              *m_services.shell, *m_services.messages, m_programFolder);
     SetUpDropTarget();
     m_desktop = std::make_unique<tools::VirtualDesktop>(tools::VirtualDesktop::Context{
         .workspaces = m_services.workspaces.get(),
