@@ -215,6 +215,7 @@ void Form1::SetUpGuard()
     Systray1 = new components::TSystray(this, m_services.systemTray.get());
     Systray1->SetPopupMenu(ui->PopupMenu2);
     Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
+    Systray1->OnLeftClick = Systray1->OnDblClick;
     m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
         .state = *this,
         .Edit1 = Edit1,
@@ -299,6 +300,7 @@ void Form1::BindHandlers()
         {ui->Encrypt1, &Form1::Encrypt1Click},
         {ui->Decrypt1, &Form1::Decrypt1Click},
         {ui->Remove1, &Form1::Remove1Click},
+        {ui->Show1, &Form1::Systray1DblClick},
         {ui->Exit1, &Form1::Exit1Click},
     };
     for (const auto& [action, handler] : actions) {

@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,7 +270,7 @@ TEST_F(Form1Test, MenusHoldTheirItemsInOrder)
         {"PopupMenu5", "=Note"},
         {"Note1", "Add3=Add,Remove3=Remove,Edit4=Edit"},
         {"PopupMenu3", "Encrypt1=Encrypt,Decrypt1=Decrypt,Remove1=Remove"},
-        {"PopupMenu2", "Exit1=Exit"},
+        {"PopupMenu2", "Show1=Show,Exit1=Exit"},
     };
     for (const auto& [menu, expected] : menus) {
         EXPECT_EQ(texts(Child<QMenu>(menu)), QString::fromLatin1(expected)) << menu;
@@ -832,6 +834,32 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     m_form->Systray1DblClick();
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_TRUE(m_form->LockCode.isEmpty());
+}
+
+// A single click on the tray icon and the tray menu's Show bring the window back as a double click does:
+// while locked only after the code.
+TEST_F(Form1Test, TrayClickAndShowRestoreAfterTheCode)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    auto* systray = Child<kvf::components::TSystray>("Systray1");
+    const std::function<void()> ways[] = {
+        [&] { emit systray->TrayIcon()->activated(QSystemTrayIcon::Trigger); },
+        [&] { Trigger("Show1"); },
+    };
+    for (const auto& restore : ways) {
+        m_prompter.Answer(QStringLiteral("Code"));
+        Trigger("LockApp1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_form->isVisible(); }, 2000)) << "not locked into the tray";
+        m_prompter.Answer(QStringLiteral("wrong"));
+        restore();
+        EXPECT_FALSE(m_form->isVisible()) << "a wrong code showed the window";
+        m_prompter.Answer(QStringLiteral("code"));
+        restore();
+        EXPECT_TRUE(m_form->isVisible());
+        EXPECT_FALSE(systray->IconShown());
+    }
 }
 
 // With no notification area a locked window stays on the taskbar, minimised; restoring it asks for the code
