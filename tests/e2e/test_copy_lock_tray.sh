@@ -65,7 +65,9 @@ for attempt in $(seq 100); do
     sleep 0.1
 done
 [ -n "$menu" ] || fail "a right click on the icon opened no menu"
-xdotool mousemove --window "$menu" 30 10
+# Show, then Exit: the lower of the two items.
+menu_height=$(xwininfo -id "$menu" | sed -n 's/^ *Height: //p')
+xdotool mousemove --window "$menu" 30 $((menu_height * 3 / 4))
 sleep 0.3
 xdotool click 1
 wait_exit "$kvf" 15
