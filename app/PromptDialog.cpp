@@ -1,5 +1,7 @@
 #include "app/PromptDialog.h"
 
+#include "core/PasswordGenerator.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -99,6 +101,22 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
     m_cancel->setAutoDefault(true);
     m_cancel->setGeometry(MulDiv(92, m_baseX, 4), buttonTop, buttonWidth, buttonHeight);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (mode == Mode::NewPassword) {
+        // Three buttons in the row: Generate on the left, OK and Cancel moved right to make room.
+        m_generate = new QPushButton(QStringLiteral("&Generate"), this);
+        m_generate->setObjectName(QStringLiteral("GenerateButton"));
+        m_generate->setAutoDefault(false);
+        m_generate->setGeometry(left, buttonTop, buttonWidth, buttonHeight);
+        m_ok->move(MulDiv(64, m_baseX, 4), buttonTop);
+        m_cancel->move(MulDiv(122, m_baseX, 4), buttonTop);
+        connect(m_generate, &QPushButton::clicked, this, [this] {
+            const core::SecureString password = core::GeneratePassword(core::kGeneratedPasswordLength);
+            m_edit->setText(QString::fromLatin1(password.data(), static_cast<qsizetype>(password.size())));
+            m_edit->selectAll();
+            m_edit->setFocus();
+        });
+    }
 
     setFixedSize(clientWidth, m_cancel->geometry().bottom() + 1 + 13);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

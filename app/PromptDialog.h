@@ -27,7 +27,7 @@ public:
     enum class Mode {
         Plain,       // shown as typed, at most kMaxLength typed characters
         Masked,      // a key: "*" for every character, any length
-        NewPassword, // a new account's password: shown as typed, any length
+        NewPassword, // a new account's password: shown as typed, any length, with a Generate button
     };
 
     PromptDialog(const QString& caption, const QString& prompt, const QString& value, Mode mode,
@@ -51,6 +51,7 @@ private:
     QLineEdit* m_edit = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_generate = nullptr; // only for a new password
 };
 
 // The real prompter of the program: a PromptDialog per question, owned by the application.
