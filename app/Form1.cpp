@@ -356,10 +356,13 @@ Form1::StartOutcome Form1::FormCreate()
             return StartOutcome::Quit; // a lock another user could hold: said so, and no second copy risked
         }
         if (!acquired) {
+            // The running copy comes to the front behind the message.
+            Guarded([&] { m_services.lock->AskHolder(kInstanceLockName, QString()); });
             m_services.messages->Show(QStringLiteral("KVF is already Running in Process"), QStringLiteral("ERROR"),
                                       platform::MessageIcon::Information);
             return StartOutcome::Quit;
         }
+        ServeLaterStarts(QString());
         StartupLoad = false;
         KeyboardKeyMode = false;
         PasswordDisplay = kPasswordsHidden;
@@ -368,6 +371,14 @@ Form1::StartOutcome Form1::FormCreate()
     }
     case StartMode::OpenVault:
         break;
+    }
+
+    // A copy already open on this vault comes to the front instead of a second window on it.
+    const QString vault = VaultIdentity(choice.vaultPath);
+    bool taken = false;
+    Guarded([&] { taken = m_services.lock->AskHolder(kInstanceLockName, vault); });
+    if (taken) {
+        return StartOutcome::Quit;
     }
 
     StartupLoad = true;
@@ -382,7 +393,34 @@ Form1::StartOutcome Form1::FormCreate()
                                   platform::MessageIcon::Error);
         return StartOutcome::Quit;
     }
+    // Running, it takes part in the single-instance rule, unless an ordinary copy holds the lock.
+    Guarded([&] {
+        if (m_services.lock->Acquire(kInstanceLockName, std::chrono::milliseconds(0))) {
+            ServeLaterStarts(vault);
+        }
+    });
     return StartOutcome::Run;
+}
+
+void Form1::ServeLaterStarts(const QString& ownVault)
+{
+    m_services.lock->Serve([this, ownVault](const QString& requested) {
+        if (!TakesOverStart(ownVault, requested)) {
+            return false;
+        }
+        QTimer::singleShot(0, this, [this] { Run(&Form1::BringToFront); });
+        return true;
+    });
+}
+
+void Form1::BringToFront()
+{
+    // As a click on the tray icon: out of the tray or the taskbar, and only after the code while locked.
+    m_guard->Systray1DblClick();
+    if (isVisible() && !isMinimized()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void Form1::CreateSecondaryWindows()
