@@ -138,7 +138,8 @@ int Generate(const Options& options)
     if (options.args.size() == 2) {
         const std::string& text = options.args[1];
         std::size_t parsed = 0;
-        const bool digits = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
         if (digits) {
             parsed = std::stoul(text);
         }

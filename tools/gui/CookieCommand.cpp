@@ -26,7 +26,9 @@ void DeleteCookiesCommand(platform::MessageBoxes& messages, const std::function<
         return;
     }
     const DeletedCounts deleted = DeleteCookiesAndCache(*user);
-    setStatus(QStringLiteral("Deleted %1 cookie stores and %2 cache files").arg(deleted.cookieStores).arg(deleted.cacheFiles));
+    setStatus(QStringLiteral("Deleted %1 cookie stores and %2 cache files")
+                  .arg(deleted.cookieStores)
+                  .arg(deleted.cacheFiles));
 }
 
 } // namespace kvf::tools

@@ -51,8 +51,8 @@ public:
         const std::string dir = folder.toStdString();
         const std::string ms = std::to_string(wait.count());
         std::array<char*, 6> argv{const_cast<char*>(KVF_LOCK_HOLDER), const_cast<char*>(dir.c_str()),
-                                  const_cast<char*>("KVFKVF"), const_cast<char*>(ms.c_str()),
-                                  const_cast<char*>(taken), nullptr};
+                                  const_cast<char*>("KVFKVF"),        const_cast<char*>(ms.c_str()),
+                                  const_cast<char*>(taken),           nullptr};
         if (::posix_spawn(&m_pid, KVF_LOCK_HOLDER, &actions, nullptr, argv.data(), environ) != 0) {
             ADD_FAILURE() << "cannot start " << KVF_LOCK_HOLDER;
             m_pid = -1;

@@ -23,12 +23,11 @@ protected:
     {
         const fs::path home = fs::path(m_temp.path().toStdString()) / "home";
         m_user = UserFolders{home, home / ".config", home / ".cache"};
-        for (const char* name : {".mozilla/firefox/a.default/cookies.sqlite",
-                                 ".mozilla/firefox/a.default/cookies.sqlite-wal",
-                                 ".mozilla/firefox/a.default/logins.json", ".config/chromium/Default/Cookies",
-                                 ".cache/mozilla/firefox/a.default/cache2/entries/1",
-                                 ".cache/chromium/Default/Cache/Cache_Data/f_1",
-                                 ".cache/chromium/Default/Cache/Cache_Data/f_2"}) {
+        for (const char* name :
+             {".mozilla/firefox/a.default/cookies.sqlite", ".mozilla/firefox/a.default/cookies.sqlite-wal",
+              ".mozilla/firefox/a.default/logins.json", ".config/chromium/Default/Cookies",
+              ".cache/mozilla/firefox/a.default/cache2/entries/1", ".cache/chromium/Default/Cache/Cache_Data/f_1",
+              ".cache/chromium/Default/Cache/Cache_Data/f_2"}) {
             Put(home / name);
         }
         std::ofstream(home / ".mozilla/firefox/profiles.ini") << "[Profile0]\nPath=a.default\nIsRelative=1\n";
@@ -42,7 +41,8 @@ protected:
 
     void Run(const std::optional<UserFolders>& user)
     {
-        DeleteCookiesCommand(m_messages, [this](const QString& text) { m_status << text; }, user);
+        DeleteCookiesCommand(
+            m_messages, [this](const QString& text) { m_status << text; }, user);
     }
 
     QTemporaryDir m_temp;

@@ -277,21 +277,24 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"note_date_refused_then_put_right",
                 &RecordCommands::AddNote,
                 {"dentist", "14.12.2026", "14/12/2026"},
-                {kNotePrompts[0], kNotePrompts[1],
+                {kNotePrompts[0],
+                 kNotePrompts[1],
                  {"KVF v0.3", "Enter the Date with the Following Format (dd/mm/yyyy)", "14.12.2026"}},
                 Row{"dentist", "14/12/2026"},
                 true},
         AddCase{"note_one_digit_day_refused_then_cancelled",
                 &RecordCommands::AddNote,
                 {"dentist", "9/3/2015", std::nullopt},
-                {kNotePrompts[0], kNotePrompts[1],
+                {kNotePrompts[0],
+                 kNotePrompts[1],
                  {"KVF v0.3", "Enter the Date with the Following Format (dd/mm/yyyy)", "9/3/2015"}},
                 std::nullopt,
                 true},
         AddCase{"note_day_that_does_not_exist_refused",
                 &RecordCommands::AddNote,
                 {"dentist", "31/02/2026", std::nullopt},
-                {kNotePrompts[0], kNotePrompts[1],
+                {kNotePrompts[0],
+                 kNotePrompts[1],
                  {"KVF v0.3", "Enter the Date with the Following Format (dd/mm/yyyy)", "31/02/2026"}},
                 std::nullopt,
                 true},
@@ -375,18 +378,20 @@ INSTANTIATE_TEST_SUITE_P(
                  kEditBookmarkPrompts,
                  Row{"http://b.example", "B"}},
         EditCase{"note_both", &RecordCommands::EditNote, {"n", "2015-03-09"}, kEditNotePrompts, Row{"n", "09/03/2015"}},
-        EditCase{"note_date_refused_then_put_right",
-                 &RecordCommands::EditNote,
-                 {"n", "9/3/2015", "09/03/2015"},
-                 {kEditNotePrompts[0], kEditNotePrompts[1], {"Edit Username", "Edit the Date and Press ok", "9/3/2015"}},
-                 Row{"n", "09/03/2015"},
-                 true},
-        EditCase{"note_date_refused_then_cancelled_keeps_the_date",
-                 &RecordCommands::EditNote,
-                 {"n", "tomorrow", std::nullopt},
-                 {kEditNotePrompts[0], kEditNotePrompts[1], {"Edit Username", "Edit the Date and Press ok", "tomorrow"}},
-                 Row{"n", "02/02/2000"},
-                 true},
+        EditCase{
+            "note_date_refused_then_put_right",
+            &RecordCommands::EditNote,
+            {"n", "9/3/2015", "09/03/2015"},
+            {kEditNotePrompts[0], kEditNotePrompts[1], {"Edit Username", "Edit the Date and Press ok", "9/3/2015"}},
+            Row{"n", "09/03/2015"},
+            true},
+        EditCase{
+            "note_date_refused_then_cancelled_keeps_the_date",
+            &RecordCommands::EditNote,
+            {"n", "tomorrow", std::nullopt},
+            {kEditNotePrompts[0], kEditNotePrompts[1], {"Edit Username", "Edit the Date and Press ok", "tomorrow"}},
+            Row{"n", "02/02/2000"},
+            true},
         EditCase{"note_refused",
                  &RecordCommands::EditNote,
                  {"two\r\nlines", std::nullopt},
@@ -470,8 +475,9 @@ TEST_F(RecordCommandsTest, DateRefusalNamesTheExpectedForm)
     Script({"dentist", "12/14/2026", std::nullopt});
     Commands().AddNote();
     ASSERT_EQ(m_messages.shown.size(), 1u);
-    EXPECT_EQ(m_messages.shown[0].text,
-              QStringLiteral("\"12/14/2026\" is not a date. Type it as dd/mm/yyyy, e.g. 24/12/2026 (or as yyyy-mm-dd)."));
+    EXPECT_EQ(
+        m_messages.shown[0].text,
+        QStringLiteral("\"12/14/2026\" is not a date. Type it as dd/mm/yyyy, e.g. 24/12/2026 (or as yyyy-mm-dd)."));
 }
 
 TEST_F(RecordCommandsTest, RefusalNamesTheCharacter)
