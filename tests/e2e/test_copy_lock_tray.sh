@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Copy marks the password as secret on the clipboard and a 2-second session blanks it; Lock App hides the
 # program in the notification area until the code (in other letter case) is typed after a double click on
-# the icon; minimising moves the window into the tray and a double click brings it back; Exit in the icon's
-# menu ends the program.
+# the icon; minimising moves the window into the tray and a double click (or a single one) brings it back;
+# Exit in the icon's menu ends the program.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/guard_lib.sh"
 
@@ -48,6 +48,14 @@ icon=$(tray_icon "$kvf") || fail "no icon in the notification area after minimis
 sleep 0.5
 xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 100 1
 wait_viewable "$MAIN" || fail "a double click on the icon did not bring the minimised window back"
+
+note "minimise into the tray, a single click back"
+xdotool windowminimize "$MAIN"
+wait_gone "$MAIN" || fail "minimising left the window on screen"
+icon=$(tray_icon "$kvf") || fail "no icon in the notification area after minimising"
+sleep 0.5
+xdotool mousemove --window "$icon" 8 8 click 1
+wait_viewable "$MAIN" || fail "a single click on the icon did not bring the minimised window back"
 
 note "tray Exit"
 xdotool windowminimize "$MAIN"
