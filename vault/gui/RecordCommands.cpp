@@ -74,7 +74,7 @@ std::optional<QString> RecordCommands::AskNoteDate(const QString& caption, const
         if (!keep.isNull() && value == keep) {
             return value;
         }
-        if (const auto date = NoteDate(value)) {
+        if (auto date = NoteDate(value)) {
             return date;
         }
         m_messages.Show(QStringLiteral("\"%1\" is not a date. Type it as dd/mm/yyyy, e.g. 24/12/2026 "
