@@ -3,7 +3,7 @@
 #include "components/SlidePopUp.h"
 #include "components/Systray.h"
 #include "guard/SessionGuard.h"
-#include "tools/CookieCleaner.h"
+#include "tools/gui/CookieCommand.h"
 #include "tools/gui/FileCommands.h"
 #include "tools/gui/Form2.h"
 #include "tools/gui/Form3.h"
@@ -105,8 +105,9 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
 
-    m_fileCommands = std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
-                                                           *m_prompter, *m_services.shell, m_programFolder);
+    m_fileCommands =
+        std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this), *m_prompter,
+                                              *m_services.shell, *m_services.messages, m_programFolder);
     SetUpDropTarget();
     m_desktop = std::make_unique<tools::VirtualDesktop>(tools::VirtualDesktop::Context{
         .workspaces = m_services.workspaces.get(),
@@ -214,6 +215,7 @@ void Form1::SetUpGuard()
     Systray1 = new components::TSystray(this, m_services.systemTray.get());
     Systray1->SetPopupMenu(ui->PopupMenu2);
     Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
+    Systray1->OnLeftClick = Systray1->OnDblClick;
     m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
         .state = *this,
         .Edit1 = Edit1,
@@ -300,6 +302,7 @@ void Form1::BindHandlers()
         {ui->Encrypt1, &Form1::Encrypt1Click},
         {ui->Decrypt1, &Form1::Decrypt1Click},
         {ui->Remove1, &Form1::Remove1Click},
+        {ui->Show1, &Form1::Systray1DblClick},
         {ui->Exit1, &Form1::Exit1Click},
     };
     for (const auto& [action, handler] : actions) {
@@ -355,10 +358,13 @@ Form1::StartOutcome Form1::FormCreate()
             return StartOutcome::Quit; // a lock another user could hold: said so, and no second copy risked
         }
         if (!acquired) {
+            // The running copy comes to the front behind the message.
+            Guarded([&] { m_services.lock->AskHolder(kInstanceLockName, QString()); });
             m_services.messages->Show(QStringLiteral("KVF is already Running in Process"), QStringLiteral("ERROR"),
                                       platform::MessageIcon::Information);
             return StartOutcome::Quit;
         }
+        ServeLaterStarts(QString());
         StartupLoad = false;
         KeyboardKeyMode = false;
         PasswordDisplay = kPasswordsHidden;
@@ -367,6 +373,14 @@ Form1::StartOutcome Form1::FormCreate()
     }
     case StartMode::OpenVault:
         break;
+    }
+
+    // A copy already open on this vault comes to the front instead of a second window on it.
+    const QString vault = VaultIdentity(choice.vaultPath);
+    bool taken = false;
+    Guarded([&] { taken = m_services.lock->AskHolder(kInstanceLockName, vault); });
+    if (taken) {
+        return StartOutcome::Quit;
     }
 
     StartupLoad = true;
@@ -381,7 +395,34 @@ Form1::StartOutcome Form1::FormCreate()
                                   platform::MessageIcon::Error);
         return StartOutcome::Quit;
     }
+    // Running, it takes part in the single-instance rule, unless an ordinary copy holds the lock.
+    Guarded([&] {
+        if (m_services.lock->Acquire(kInstanceLockName, std::chrono::milliseconds(0))) {
+            ServeLaterStarts(vault);
+        }
+    });
     return StartOutcome::Run;
+}
+
+void Form1::ServeLaterStarts(const QString& ownVault)
+{
+    m_services.lock->Serve([this, ownVault](const QString& requested) {
+        if (!TakesOverStart(ownVault, requested)) {
+            return false;
+        }
+        QTimer::singleShot(0, this, [this] { Run(&Form1::BringToFront); });
+        return true;
+    });
+}
+
+void Form1::BringToFront()
+{
+    // As a click on the tray icon: out of the tray or the taskbar, and only after the code while locked.
+    m_guard->Systray1DblClick();
+    if (isVisible() && !isMinimized()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void Form1::CreateSecondaryWindows()
@@ -543,7 +584,7 @@ void Form1::HidePasswords1Click()
 
 void Form1::Clearlist1Click()
 {
-    ui->ListView1->clear();
+    m_recordCommands->ClearAccounts();
 }
 
 void Form1::StatusBar1Click()
@@ -597,7 +638,9 @@ void Form1::Vkeyboard1Click()
 
 void Form1::DeleteCookies1Click()
 {
-    tools::DeleteCookiesAndCache();
+    tools::DeleteCookiesCommand(
+        *m_services.messages, [this](const QString& text) { SetStatusText(0, text); },
+        tools::UserFolders::FromEnvironment());
 }
 
 void Form1::Create1Click()

@@ -157,6 +157,10 @@ private:
     void FormClose();
     void FormDestroy();
     void SetUpDropTarget();
+    // Answers later starts while this copy holds the single-instance lock; ownVault: the vault it was opened on.
+    void ServeLaterStarts(const QString& ownVault);
+    // A later start taken over: the window comes to the front (after the unlock code while locked).
+    void BringToFront();
     // Caption, intervals, pause and folders, shared by the ordinary and the vault start.
     void StartSteps();
     void CreateFolders();

@@ -1,5 +1,7 @@
 #include "app/PromptDialog.h"
 
+#include "core/PasswordGenerator.h"
+
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -43,7 +45,7 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
+PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const QString& value, Mode mode,
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint)
@@ -67,10 +69,12 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("PromptEdit"));
-    // A key takes any length, as kvf-cli takes it: a vault made there must open here. Elsewhere the limit is set
-    // after the text would cut it: a field imported longer than the limit must come back whole on OK.
-    m_edit->setMaxLength(masked ? std::numeric_limits<int>::max()
-                                : std::max<int>(kMaxLength, static_cast<int>(value.size())));
+    // A key takes any length, as kvf-cli takes it: a vault made there must open here; a new password too, as Edit
+    // keeps one. Elsewhere the limit is set after the text would cut it: a field imported longer than the limit
+    // must come back whole on OK.
+    const bool masked = mode == Mode::Masked;
+    m_edit->setMaxLength(mode != Mode::Plain ? std::numeric_limits<int>::max()
+                                             : std::max<int>(kMaxLength, static_cast<int>(value.size())));
     m_edit->setText(value);
     if (masked) {
         auto* style = new StarPasswordStyle;
@@ -98,6 +102,22 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
     m_cancel->setGeometry(MulDiv(92, m_baseX, 4), buttonTop, buttonWidth, buttonHeight);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    if (mode == Mode::NewPassword) {
+        // Three buttons in the row: Generate on the left, OK and Cancel moved right to make room.
+        m_generate = new QPushButton(QStringLiteral("&Generate"), this);
+        m_generate->setObjectName(QStringLiteral("GenerateButton"));
+        m_generate->setAutoDefault(false);
+        m_generate->setGeometry(left, buttonTop, buttonWidth, buttonHeight);
+        m_ok->move(MulDiv(64, m_baseX, 4), buttonTop);
+        m_cancel->move(MulDiv(122, m_baseX, 4), buttonTop);
+        connect(m_generate, &QPushButton::clicked, this, [this] {
+            const core::SecureString password = core::GeneratePassword(core::kGeneratedPasswordLength);
+            m_edit->setText(QString::fromLatin1(password.data(), static_cast<qsizetype>(password.size())));
+            m_edit->selectAll();
+            m_edit->setFocus();
+        });
+    }
+
     setFixedSize(clientWidth, m_cancel->geometry().bottom() + 1 + 13);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - rect().center());
@@ -112,7 +132,17 @@ QString PromptDialog::Text() const
 
 bool DialogPrompter::PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked)
 {
-    PromptDialog dialog(caption, prompt, value, masked);
+    return Ask(caption, prompt, value, masked ? PromptDialog::Mode::Masked : PromptDialog::Mode::Plain);
+}
+
+bool DialogPrompter::PromptForNewPassword(const QString& caption, const QString& prompt, QString& value)
+{
+    return Ask(caption, prompt, value, PromptDialog::Mode::NewPassword);
+}
+
+bool DialogPrompter::Ask(const QString& caption, const QString& prompt, QString& value, PromptDialog::Mode mode)
+{
+    PromptDialog dialog(caption, prompt, value, mode);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

@@ -21,11 +21,22 @@ class PromptDialog : public QDialog
     Q_OBJECT
 public:
     // The most characters that can be typed into a plain prompt; a longer starting text is offered whole. A
-    // masked prompt (a key) has no limit.
+    // key and a new password have no limit.
     static constexpr int kMaxLength = 255;
 
-    PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
+    enum class Mode {
+        Plain,       // shown as typed, at most kMaxLength typed characters
+        Masked,      // a key: "*" for every character, any length
+        NewPassword, // a new account's password: shown as typed, any length, with a Generate button
+    };
+
+    PromptDialog(const QString& caption, const QString& prompt, const QString& value, Mode mode,
                  QWidget* parent = nullptr);
+    PromptDialog(const QString& caption, const QString& prompt, const QString& value, bool masked,
+                 QWidget* parent = nullptr)
+        : PromptDialog(caption, prompt, value, masked ? Mode::Masked : Mode::Plain, parent)
+    {
+    }
 
     QString Text() const;
 
@@ -40,6 +51,7 @@ private:
     QLineEdit* m_edit = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_generate = nullptr; // only for a new password
 };
 
 // The real prompter of the program: a PromptDialog per question, owned by the application.
@@ -47,6 +59,10 @@ class DialogPrompter : public platform::Prompter
 {
 public:
     bool PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked) override;
+    bool PromptForNewPassword(const QString& caption, const QString& prompt, QString& value) override;
+
+private:
+    static bool Ask(const QString& caption, const QString& prompt, QString& value, PromptDialog::Mode mode);
 };
 
 } // namespace kvf::app

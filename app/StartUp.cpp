@@ -65,6 +65,18 @@ StartChoice ChooseStartMode(const QStringList& arguments)
     return choice;
 }
 
+QString VaultIdentity(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+}
+
+bool TakesOverStart(const QString& ownVault, const QString& requested)
+{
+    return requested.isEmpty() || (!ownVault.isEmpty() && requested == ownVault);
+}
+
 std::string UnscrambleText(std::span<const unsigned char> stored)
 {
     std::string plain(stored.rbegin(), stored.rend());

@@ -32,6 +32,14 @@ struct StartChoice
 // r is tested first, k only when r is absent.
 StartChoice ChooseStartMode(const QStringList& arguments);
 
+// The vault a start opens, as later starts compare it: its canonical path when it exists, else its absolute
+// path.
+QString VaultIdentity(const QString& path);
+// Whether the copy holding the single-instance lock (opened on ownVault, empty for an ordinary copy) takes over
+// a later start that was to open requested (empty for an ordinary start): every ordinary start, and a start on
+// its own vault. Any other vault start runs beside it.
+bool TakesOverStart(const QString& ownVault, const QString& requested);
+
 inline constexpr unsigned char kScrambleKey = 0x6B;
 
 // Reverses the bytes, then XORs each with kScrambleKey.

@@ -4,6 +4,7 @@
 #include "cli/Json.h"
 #include "cli/KeyInput.h"
 #include "cli/RecordsJson.h"
+#include "core/PasswordGenerator.h"
 #include "core/ReadFile.h"
 #include "core/Secure.h"
 #include "tools/FileContainer.h"
@@ -36,6 +37,8 @@ constexpr const char* kUsageText =
     "  import JSON VAULT         write the records of a JSON file to VAULT (replaced atomically)\n"
     "  encrypt SRC DEST          encrypt the file SRC into DEST (the file container's format)\n"
     "  decrypt SRC DEST          decrypt the file SRC into DEST\n"
+    "  generate [LENGTH]         print a random password of LENGTH characters (default 20, at most 4096):\n"
+    "                            letters, digits and punctuation a vault can store, no space and no \"|\"\n"
     "\n"
     "Options:\n"
     "  --key-stdin   read the key as one line of standard input instead of from the terminal\n"
@@ -142,6 +145,30 @@ int Container(const Options& options, tools::ContainerDirection direction)
     return kDone;
 }
 
+int Generate(const Options& options)
+{
+    std::size_t length = core::kGeneratedPasswordLength;
+    if (options.args.size() == 2) {
+        const std::string& text = options.args[1];
+        std::size_t parsed = 0;
+        const bool digits =
+            !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) {
+            parsed = std::stoul(text);
+        }
+        if (!digits || parsed == 0 || parsed > core::kMaxGeneratedPasswordLength) {
+            return Usage("LENGTH must be a whole number from 1 to 4096");
+        }
+        length = parsed;
+    }
+    SecureString password = core::GeneratePassword(length);
+    password += '\n';
+    if (std::fwrite(password.data(), 1, password.size(), stdout) != password.size() || std::fflush(stdout) != 0) {
+        return Fail(std::string("Cannot write the password: ") + std::strerror(errno));
+    }
+    return kDone;
+}
+
 int Run(int argc, char** argv)
 {
     Options options;
@@ -181,6 +208,9 @@ int Run(int argc, char** argv)
     const std::size_t operands = options.args.size() - 1;
     if (options.noKey && command != "export") {
         return Usage("--no-key applies to export only");
+    }
+    if (command == "generate") {
+        return operands <= 1 ? Generate(options) : Usage("generate takes at most a length");
     }
     if (command == "export") {
         return operands == 1 ? Export(options) : Usage("export takes one vault file");

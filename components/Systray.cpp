@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
@@ -40,9 +41,12 @@ void TSystray::AddIcon()
     m_trayIcon->setObjectName(QStringLiteral("Systray1Icon"));
     m_trayIcon->setToolTip(m_hint);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (!m_enabled) {
+        // A double click arrives as a click and then a double click: the second must not run its handler
+        // inside the first one's question (the unlock code).
+        if (!m_enabled || m_handling) {
             return;
         }
+        const QScopedValueRollback<bool> handling(m_handling, true);
         switch (reason) {
         case QSystemTrayIcon::Trigger:
             LeftClick();

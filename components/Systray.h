@@ -73,6 +73,7 @@ private:
     bool m_iconShown = false;
     bool m_enabled = true;
     bool m_restoring = false; // RestoreApplication is bringing the window back
+    bool m_handling = false;  // a mouse action's handler runs
     QIcon m_icon;
     QString m_hint;
     QPointer<QMenu> m_popupMenu; // not owned; none once the menu is gone

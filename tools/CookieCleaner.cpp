@@ -22,20 +22,21 @@ constexpr std::streamsize kMaxIniSize = 1 << 20;
 // A Chromium-family browser: its folder name under the config and cache homes (the same in both).
 struct ChromiumBrowser
 {
+    const char* name;
     const char* folder;
     const char* flatpakId;
     const char* snapName;
 };
 
 constexpr std::array<ChromiumBrowser, 8> kChromiumBrowsers = {{
-    {"chromium", "org.chromium.Chromium", "chromium"},
-    {"google-chrome", "com.google.Chrome", nullptr},
-    {"BraveSoftware/Brave-Browser", "com.brave.Browser", "brave"},
-    {"microsoft-edge", "com.microsoft.Edge", nullptr},
-    {"vivaldi", "com.vivaldi.Vivaldi", nullptr},
-    {"opera", "com.opera.Opera", "opera"},
-    {"google-chrome-beta", nullptr, nullptr},
-    {"microsoft-edge-beta", nullptr, nullptr},
+    {"Chromium", "chromium", "org.chromium.Chromium", "chromium"},
+    {"Google Chrome", "google-chrome", "com.google.Chrome", nullptr},
+    {"Brave", "BraveSoftware/Brave-Browser", "com.brave.Browser", "brave"},
+    {"Microsoft Edge", "microsoft-edge", "com.microsoft.Edge", nullptr},
+    {"Vivaldi", "vivaldi", "com.vivaldi.Vivaldi", nullptr},
+    {"Opera", "opera", "com.opera.Opera", "opera"},
+    {"Google Chrome", "google-chrome-beta", nullptr, nullptr},
+    {"Microsoft Edge", "microsoft-edge-beta", nullptr, nullptr},
 }};
 
 constexpr std::array<const char*, 4> kFirefoxCookieFiles = {"cookies.sqlite", "cookies.sqlite-wal",
@@ -121,13 +122,21 @@ std::string ReadSmallFile(const fs::path& path)
     return text;
 }
 
-// Deletes one entry when it is a regular file or a link (the link itself); nothing else.
-void RemoveFileOrLink(const fs::path& path)
+// Deletes one entry when it is a regular file or a link (the link itself); nothing else. True when deleted.
+bool RemoveFileOrLink(const fs::path& path)
 {
     std::error_code error;
     const fs::file_type type = fs::symlink_status(path, error).type();
     if (type == fs::file_type::regular || type == fs::file_type::symlink) {
-        fs::remove(path, error);
+        return fs::remove(path, error);
+    }
+    return false;
+}
+
+void AddBrowserName(BrowserFolders& found, const char* name)
+{
+    if (std::find(found.browsers.begin(), found.browsers.end(), name) == found.browsers.end()) {
+        found.browsers.emplace_back(name);
     }
 }
 
@@ -200,6 +209,7 @@ void AddFirefox(BrowserFolders& found, const fs::path& root, const fs::path& cac
         return;
     }
     found.roots.push_back(root);
+    AddBrowserName(found, "Firefox");
     for (const fs::path& profile : ParseProfilesIni(ReadSmallFile(root / "profiles.ini"), root)) {
         found.profiles.push_back({BrowserKind::Firefox, profile});
     }
@@ -209,12 +219,13 @@ void AddFirefox(BrowserFolders& found, const fs::path& root, const fs::path& cac
     }
 }
 
-void AddChromium(BrowserFolders& found, const fs::path& root, const fs::path& cacheRoot)
+void AddChromium(BrowserFolders& found, const char* name, const fs::path& root, const fs::path& cacheRoot)
 {
     if (!IsRealDirectory(root)) {
         return;
     }
     found.roots.push_back(root);
+    AddBrowserName(found, name);
     for (const fs::path& folder : Subfolders(root)) {
         if (IsChromiumProfileName(folder.filename().string())) {
             found.profiles.push_back({BrowserKind::Chromium, folder});
@@ -325,15 +336,16 @@ BrowserFolders FindBrowserFolders(const UserFolders& user)
                snap / "firefox" / "common" / ".cache" / "mozilla" / "firefox");
 
     for (const ChromiumBrowser& browser : kChromiumBrowsers) {
-        AddChromium(found, user.configHome / browser.folder, user.cacheHome / browser.folder);
+        AddChromium(found, browser.name, user.configHome / browser.folder, user.cacheHome / browser.folder);
         if (browser.flatpakId) {
             const fs::path app = flatpak / browser.flatpakId;
-            AddChromium(found, app / "config" / browser.folder, app / "cache" / browser.folder);
+            AddChromium(found, browser.name, app / "config" / browser.folder, app / "cache" / browser.folder);
         }
         if (browser.snapName) {
             const fs::path app = snap / browser.snapName;
-            AddChromium(found, app / "common" / browser.folder, app / "common" / ".cache" / browser.folder);
-            AddChromium(found, app / "current" / ".config" / browser.folder,
+            AddChromium(found, browser.name, app / "common" / browser.folder,
+                        app / "common" / ".cache" / browser.folder);
+            AddChromium(found, browser.name, app / "current" / ".config" / browser.folder,
                         app / "common" / ".cache" / browser.folder);
         }
     }
@@ -345,53 +357,49 @@ BrowserFolders FindBrowserFolders(const UserFolders& user)
     return found;
 }
 
-void DeleteFilesInFolder(const fs::path& folder)
+int DeleteFilesInFolder(const fs::path& folder)
 {
     std::error_code error;
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         entries.push_back(it->path());
     }
-    for (const fs::path& entry : entries) {
-        RemoveFileOrLink(entry);
-    }
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(), RemoveFileOrLink));
 }
 
-void DeleteCookiesAndCache(const UserFolders& user)
+DeletedCounts DeleteCookiesAndCache(const UserFolders& user)
 {
     const BrowserFolders found = FindBrowserFolders(user);
     const Guard guard(user, found);
+    DeletedCounts deleted;
+    // One store: the named files of one folder; it counts when any of them went.
+    const auto deleteStore = [&deleted](const fs::path& folder, const auto& names) {
+        bool any = false;
+        for (const char* name : names) {
+            any = RemoveFileOrLink(folder / name) || any;
+        }
+        deleted.cookieStores += any ? 1 : 0;
+    };
     for (const BrowserProfile& profile : found.profiles) {
         if (!guard.MayDeleteIn(profile.folder)) {
             continue;
         }
         if (profile.kind == BrowserKind::Firefox) {
-            for (const char* name : kFirefoxCookieFiles) {
-                RemoveFileOrLink(profile.folder / name);
-            }
+            deleteStore(profile.folder, kFirefoxCookieFiles);
         } else {
+            deleteStore(profile.folder, kChromiumCookieFiles);
             const fs::path network = profile.folder / "Network";
-            const bool networkIsReal = IsRealDirectory(network);
-            for (const char* name : kChromiumCookieFiles) {
-                RemoveFileOrLink(profile.folder / name);
-                if (networkIsReal) {
-                    RemoveFileOrLink(network / name);
-                }
+            if (IsRealDirectory(network)) {
+                deleteStore(network, kChromiumCookieFiles);
             }
         }
     }
     for (const fs::path& cache : found.caches) {
         if (guard.MayEmpty(cache)) {
-            DeleteFilesInFolder(cache);
+            deleted.cacheFiles += DeleteFilesInFolder(cache);
         }
     }
-}
-
-void DeleteCookiesAndCache()
-{
-    if (const auto user = UserFolders::FromEnvironment()) {
-        DeleteCookiesAndCache(*user);
-    }
+    return deleted;
 }
 
 } // namespace kvf::tools

@@ -7,10 +7,12 @@
 // that hold nothing but cache entries are emptied one level deep: files directly inside go, subfolders
 // are never entered. Every folder is checked first: it must lie inside the home folder, reached without
 // a symbolic link, and be none of the home, the XDG folders, a browser's or a profile's own folder.
-// A link found inside is removed as a link; its target is never touched. Failures are skipped silently.
+// A link found inside is removed as a link; its target is never touched. Failures are skipped silently;
+// what was deleted is counted.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct BrowserFolders
     std::vector<std::filesystem::path> roots;  // the browsers' own folders (profiles.ini, "Local State")
     std::vector<BrowserProfile> profiles;      // the cookie stores are deleted by name in these
     std::vector<std::filesystem::path> caches; // emptied one level deep
+    std::vector<std::string> browsers;         // the names of the browsers found, each once, e.g. "Firefox"
 };
 
 BrowserFolders FindBrowserFolders(const UserFolders& user);
@@ -50,11 +53,16 @@ BrowserFolders FindBrowserFolders(const UserFolders& user);
 std::vector<std::filesystem::path> ParseProfilesIni(std::string_view text, const std::filesystem::path& iniFolder);
 
 // Deletes the regular files and links directly in folder; subfolders and anything else stay, and
-// failures are skipped.
-void DeleteFilesInFolder(const std::filesystem::path& folder);
+// failures are skipped. Returns how many were deleted.
+int DeleteFilesInFolder(const std::filesystem::path& folder);
 
-// The command: cookie stores and caches of every browser found, nothing reported.
-void DeleteCookiesAndCache(const UserFolders& user);
-void DeleteCookiesAndCache();
+struct DeletedCounts
+{
+    int cookieStores = 0; // a store counts once, with its -wal, -shm or -journal companions
+    int cacheFiles = 0;
+};
+
+// The command: cookie stores and caches of every browser found.
+DeletedCounts DeleteCookiesAndCache(const UserFolders& user);
 
 } // namespace kvf::tools

@@ -4,6 +4,7 @@
 // Prints each round's wall times, their ratio, and how far this process's peak resident memory rose
 // above its resident memory at the start of the Encrypt. Both outputs are checked to be equal.
 //   kvf_bench_files_tab [MIB] [ROUNDS] [FOLDER]     (defaults: 1024, 2, the temp folder)
+#include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "tools/gui/FileCommands.h"
@@ -47,6 +48,15 @@ public:
         value = QString::fromLatin1(kKey);
         return true;
     }
+};
+
+// Replaces an earlier run's output without asking anyone.
+class YesMessages final : public kvf::platform::MessageBoxes
+{
+public:
+    void Show(const QString&, const QString&, kvf::platform::MessageIcon) override {}
+    kvf::platform::Answer Ask(const QString&, const QString&, bool) override { return kvf::platform::Answer::Yes; }
+    bool AskChoice(const QString&, const QString&, const QString&, const QString&) override { return true; }
 };
 
 class NoShell final : public kvf::platform::Shell
@@ -156,7 +166,9 @@ TabRun RunFilesTab(const fs::path& source, const fs::path& programFolder)
     NoShell shell;
     kvf::vault::RecordLists lists(nullptr, nullptr, nullptr, &list);
     StatusHost host;
-    kvf::tools::FileCommands commands(lists, host, prompter, shell, QString::fromStdString(programFolder.string()));
+    YesMessages messages;
+    kvf::tools::FileCommands commands(lists, host, prompter, shell, messages,
+                                      QString::fromStdString(programFolder.string()));
     commands.Drop({QString::fromStdString(source.string())});
     list.setCurrentItem(list.topLevelItem(0));
 

@@ -19,6 +19,7 @@ public:
     {
         QString caption, prompt, initial;
         bool masked;
+        bool newPassword = false; // asked by PromptForNewPassword
     };
     std::deque<std::optional<QString>> answers;
     std::vector<Asked> asked;
@@ -32,6 +33,13 @@ public:
     {
         answers.emplace_back(std::nullopt);
         return *this;
+    }
+
+    bool PromptForNewPassword(const QString& caption, const QString& prompt, QString& value) override
+    {
+        const bool accepted = PromptForText(caption, prompt, value, false);
+        asked.back().newPassword = true;
+        return accepted;
     }
 
     bool PromptForText(const QString& caption, const QString& prompt, QString& value, bool masked) override

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +19,11 @@ namespace kvf::platform {
 
 namespace {
 constexpr auto kPollStep = std::chrono::milliseconds(5);
+// A holder busy with a question still answers from its event loop; one that hangs must not hang the start.
+constexpr int kConnectMs = 1000;
+constexpr int kAnswerMs = 5000;
+// A vault path, with room to spare; a longer line is no request.
+constexpr qint64 kMaxRequest = 64 * 1024;
 
 QString RuntimeFolder()
 {
@@ -95,9 +102,79 @@ FlockSingleInstanceLock::FlockSingleInstanceLock(QString folder) : m_folder(std:
 
 FlockSingleInstanceLock::~FlockSingleInstanceLock()
 {
+    m_server.reset(); // removes the socket file while the lock still guards it
     if (m_fd >= 0) {
         ::close(m_fd);
     }
+}
+
+QString FlockSingleInstanceLock::PathFor(const QString& name) const
+{
+    if (m_folder.isEmpty()) {
+        return LockFilePath(name);
+    }
+    return m_folder + u'/' + name + QStringLiteral(".lock");
+}
+
+QString FlockSingleInstanceLock::SocketPathFor(const QString& name) const
+{
+    QString path = PathFor(name);
+    path.chop(QStringLiteral(".lock").size());
+    return path + QStringLiteral(".sock");
+}
+
+void FlockSingleInstanceLock::Serve(std::function<bool(const QString& vaultPath)> onRequest)
+{
+    if (m_fd < 0 || m_server) {
+        return;
+    }
+    const QString path = SocketPathFor(m_name);
+    QLocalServer::removeServer(path); // a copy holding the lock is the only one that listens here
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        return; // later starts find nobody to answer and behave as before
+    }
+    QLocalServer* raw = server.get();
+    QObject::connect(raw, &QLocalServer::newConnection, raw, [raw, onRequest = std::move(onRequest)] {
+        while (QLocalSocket* socket = raw->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onRequest] {
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > kMaxRequest) {
+                        socket->abort();
+                    }
+                    return;
+                }
+                const QString vaultPath = QString::fromUtf8(socket->readLine(kMaxRequest)).chopped(1);
+                socket->write(onRequest(vaultPath) ? "1\n" : "0\n");
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+    m_server = std::move(server);
+}
+
+bool FlockSingleInstanceLock::AskHolder(const QString& name, const QString& vaultPath)
+{
+    QLocalSocket socket;
+    socket.connectToServer(SocketPathFor(name));
+    if (!socket.waitForConnected(kConnectMs)) {
+        return false;
+    }
+    QByteArray request = vaultPath.toUtf8();
+    request.replace('\n', ' ');
+    socket.write(request + '\n');
+    if (!socket.waitForBytesWritten(kConnectMs)) {
+        return false;
+    }
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(kAnswerMs)) {
+            return false;
+        }
+    }
+    return socket.readLine(8) == "1\n";
 }
 
 bool FlockSingleInstanceLock::Acquire(const QString& name, std::chrono::milliseconds wait)
@@ -112,6 +189,7 @@ bool FlockSingleInstanceLock::Acquire(const QString& name, std::chrono::millisec
             EnsurePrivateFolder(folder);
         }
     }
+    m_name = name;
     const QString lockPath = folder + u'/' + name + QStringLiteral(".lock");
     const QByteArray path = QFile::encodeName(lockPath);
     // O_NOFOLLOW: nobody may point the lock at another file of ours.

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QLocalServer;
+
 namespace kvf::platform {
 
 // Where the single-instance lock of `name` lives: $XDG_RUNTIME_DIR/<name>.lock, or, without a runtime
@@ -16,7 +20,9 @@ QString PrivateLockFolder();
 QString CacheLockFolder();
 
 // An advisory flock() on the lock file. The kernel drops it when the process dies, which is what lets a
-// copy start after an earlier one crashed. The lock is held until this object is destroyed. Acquire throws
+// copy start after an earlier one crashed. The lock is held until this object is destroyed. The holder
+// answers later starts on a local socket beside the lock file (<name>.sock), in the same private folder:
+// one line with the vault path, one line "1" (taken) or "0" back. Acquire throws
 // std::runtime_error, with a message for the user, when the lock cannot be trusted: a cache folder that is
 // not private, a lock file of another user, or a link.
 class FlockSingleInstanceLock final : public SingleInstanceLock
@@ -29,10 +35,18 @@ public:
     FlockSingleInstanceLock& operator=(const FlockSingleInstanceLock&) = delete;
 
     bool Acquire(const QString& name, std::chrono::milliseconds wait) override;
+    // Listens only while the lock is held (a socket left by a copy that died is replaced).
+    void Serve(std::function<bool(const QString& vaultPath)> onRequest) override;
+    bool AskHolder(const QString& name, const QString& vaultPath) override;
 
 private:
+    QString PathFor(const QString& name) const;
+    QString SocketPathFor(const QString& name) const;
+
     QString m_folder;
+    QString m_name;
     int m_fd = -1;
+    std::unique_ptr<QLocalServer> m_server;
 };
 
 } // namespace kvf::platform

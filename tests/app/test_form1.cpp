@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,7 +271,7 @@ TEST_F(Form1Test, MenusHoldTheirItemsInOrder)
         {"PopupMenu5", "=Note"},
         {"Note1", "Add3=Add,Remove3=Remove,Edit4=Edit"},
         {"PopupMenu3", "Encrypt1=Encrypt,Decrypt1=Decrypt,Remove1=Remove"},
-        {"PopupMenu2", "Exit1=Exit"},
+        {"PopupMenu2", "Show1=Show,Exit1=Exit"},
     };
     for (const auto& [menu, expected] : menus) {
         EXPECT_EQ(texts(Child<QMenu>(menu)), QString::fromLatin1(expected)) << menu;
@@ -374,6 +376,62 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, "", 0, 0, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A copy opened with /r holds the single-instance lock once it runs: a later start on the same vault, or an
+// ordinary one, brings its window to the front; a start on another vault runs beside it.
+TEST_F(Form1Test, VaultCopyTakesOverLaterStartsOnItsVault)
+{
+    const QString path = SaveVault({{{"Web", "anna", "pw"}}, {}, {}}, "secret");
+    const QString vault = kvf::app::VaultIdentity(path);
+    m_prompter.Answer(QStringLiteral("secret"));
+    ASSERT_EQ(Start({QStringLiteral("/r"), path}), Form1::StartOutcome::Run);
+    EXPECT_EQ(m_lock->askedHolder, QStringList{vault});
+    ASSERT_EQ(m_lock->calls.size(), 1u);
+    EXPECT_EQ(m_lock->calls[0], std::make_pair(QStringLiteral("KVFKVF"), std::chrono::milliseconds(0)));
+    ASSERT_TRUE(m_lock->served);
+
+    m_form->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_form->isMinimized() || !m_form->isVisible(); }, 2000));
+    EXPECT_FALSE(m_lock->served(QStringLiteral("/elsewhere/other.KVF")));
+    EXPECT_TRUE(m_lock->served(vault));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->isVisible() && !m_form->isMinimized(); }, 2000))
+        << "not brought to the front";
+    EXPECT_TRUE(m_lock->served(QString())) << "an ordinary start";
+}
+
+TEST_F(Form1Test, LaterStartOnAVaultAlreadyOpenEndsAtOnce)
+{
+    Make({QStringLiteral("/r"), QStringLiteral("some.KVF")});
+    m_lock->holderTakes = true;
+    EXPECT_EQ(m_form->FormCreate(), Form1::StartOutcome::Quit);
+    EXPECT_EQ(m_lock->askedHolder, QStringList{kvf::app::VaultIdentity(QStringLiteral("some.KVF"))});
+    EXPECT_TRUE(m_prompter.asked.empty()) << "no key asked";
+    EXPECT_TRUE(m_messages->shown.empty());
+    EXPECT_TRUE(m_sleeper->sleeps.empty());
+}
+
+// The ordinary copy answers later starts too: ordinary ones come to it, vault starts run beside it; the copy
+// on the second workspace never takes part.
+TEST_F(Form1Test, OrdinaryCopyServesAndTheSwitcherCopyStaysOut)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    ASSERT_TRUE(m_lock->served);
+    EXPECT_TRUE(m_lock->askedHolder.isEmpty());
+    EXPECT_TRUE(m_lock->served(QString()));
+    EXPECT_FALSE(m_lock->served(QStringLiteral("/home/a/v.KVF")));
+    QTest::qWait(50);
+
+    m_form.reset();
+    ASSERT_EQ(Start({QStringLiteral("/k")}), Form1::StartOutcome::Run);
+    EXPECT_TRUE(m_lock->calls.empty());
+    EXPECT_TRUE(m_lock->askedHolder.isEmpty());
+    EXPECT_FALSE(m_lock->served);
+
+    m_form.reset();
+    m_lockFree = false;
+    ASSERT_EQ(Start(), Form1::StartOutcome::Quit);
+    EXPECT_EQ(m_lock->askedHolder, QStringList{QString()}) << "the running copy is asked to come to the front";
+}
+
 TEST_F(Form1Test, LockAnotherUserCouldHoldEndsTheStartWithItsMessage)
 {
     Make();
@@ -392,7 +450,10 @@ TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
     m_prompter.Answer(QStringLiteral("secret"));
     ASSERT_EQ(Start({QStringLiteral("/r"), path}), Form1::StartOutcome::Run);
 
-    EXPECT_TRUE(m_lock->calls.empty());
+    // Only once it runs does it try the lock, without waiting; the running copy keeps it.
+    ASSERT_EQ(m_lock->calls.size(), 1u);
+    EXPECT_EQ(m_lock->calls[0].second, 0ms);
+    EXPECT_FALSE(m_lock->served);
     EXPECT_TRUE(m_association->writes.empty());
     EXPECT_EQ(m_sleeper->sleeps.size(), 1u);
     ASSERT_EQ(m_prompter.asked.size(), 1u);
@@ -576,7 +637,12 @@ TEST_F(Form1Test, ClearListEmptiesOnlyTheAccounts)
         AddRows(list, 2);
     }
     Child<QTabWidget>("TabControl1")->setCurrentIndex(1);
+    Trigger("Clearlist1"); // Esc: Cancel
+    EXPECT_EQ(List("ListView1")->topLevelItemCount(), 2);
+    m_messages->choiceAnswers = {true};
     Trigger("Clearlist1");
+    ASSERT_EQ(m_messages->choices.size(), 2u);
+    EXPECT_EQ(m_messages->choices[1].text, QStringLiteral("Remove all 2 accounts from the list?"));
     EXPECT_EQ(List("ListView1")->topLevelItemCount(), 0);
     for (const char* list : {"ListView2", "ListView3", "ListView4"}) {
         EXPECT_EQ(List(list)->topLevelItemCount(), 2) << list;
@@ -828,6 +894,32 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     m_form->Systray1DblClick();
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_TRUE(m_form->LockCode.isEmpty());
+}
+
+// A single click on the tray icon and the tray menu's Show bring the window back as a double click does:
+// while locked only after the code.
+TEST_F(Form1Test, TrayClickAndShowRestoreAfterTheCode)
+{
+    ASSERT_EQ(Start(), Form1::StartOutcome::Run);
+    m_form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
+    auto* systray = Child<kvf::components::TSystray>("Systray1");
+    const std::function<void()> ways[] = {
+        [&] { emit systray->TrayIcon()->activated(QSystemTrayIcon::Trigger); },
+        [&] { Trigger("Show1"); },
+    };
+    for (const auto& restore : ways) {
+        m_prompter.Answer(QStringLiteral("Code"));
+        Trigger("LockApp1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_form->isVisible(); }, 2000)) << "not locked into the tray";
+        m_prompter.Answer(QStringLiteral("wrong"));
+        restore();
+        EXPECT_FALSE(m_form->isVisible()) << "a wrong code showed the window";
+        m_prompter.Answer(QStringLiteral("code"));
+        restore();
+        EXPECT_TRUE(m_form->isVisible());
+        EXPECT_FALSE(systray->IconShown());
+    }
 }
 
 // With no notification area a locked window stays on the taskbar, minimised; restoring it asks for the code

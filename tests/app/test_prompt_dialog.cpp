@@ -133,6 +133,53 @@ TEST(PromptDialogTest, HoldsAtMost255CharactersTypedOrPasted)
     EXPECT_EQ(edit->text(), QString(255, u'b'));
 }
 
+// Only a new password's prompt has Generate: 20 characters a vault stores and Send types as themselves, new
+// at every click, selected; the three buttons sit in one row inside the dialog without overlapping.
+TEST(PromptDialogTest, GenerateFillsANewPasswordOnly)
+{
+    for (const bool masked : {false, true}) {
+        PromptDialog dialog(QStringLiteral("c"), QStringLiteral("p"), QString(), masked);
+        EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("GenerateButton")), nullptr);
+    }
+    PromptDialog dialog(QStringLiteral("Password"), QStringLiteral("Enter The Password"), QStringLiteral("typed"),
+                        PromptDialog::Mode::NewPassword);
+    auto* generate = dialog.findChild<QPushButton*>(QStringLiteral("GenerateButton"));
+    ASSERT_NE(generate, nullptr);
+    const Parts parts = Find(dialog);
+    EXPECT_EQ(generate->geometry().top(), parts.ok->geometry().top());
+    EXPECT_LT(generate->geometry().right(), parts.ok->geometry().left());
+    EXPECT_LT(parts.ok->geometry().right(), parts.cancel->geometry().left());
+    EXPECT_LE(parts.cancel->geometry().right(), dialog.width());
+    EXPECT_TRUE(parts.ok->isDefault()) << "Enter still means OK";
+
+    QStringList generated;
+    for (int i = 0; i < 3; ++i) {
+        generate->click();
+        const QString text = dialog.Text();
+        EXPECT_EQ(text.size(), 20);
+        EXPECT_EQ(parts.edit->selectedText(), text);
+        for (const QChar c : text) {
+            EXPECT_TRUE(c.unicode() > 32 && c.unicode() < 127 && c != u'|') << text.toStdString();
+        }
+        generated << text;
+    }
+    generated.removeDuplicates();
+    EXPECT_EQ(generated.size(), 3);
+}
+
+// A key and a new account's password are cut at no length.
+TEST(PromptDialogTest, KeyAndNewPasswordTakeAnyLength)
+{
+    for (const auto mode : {PromptDialog::Mode::Masked, PromptDialog::Mode::NewPassword}) {
+        PromptDialog dialog(QStringLiteral("Password"), QStringLiteral("Enter The Password"), QString(), mode);
+        QLineEdit* edit = Find(dialog).edit;
+        QTest::keyClicks(edit, QString(300, u'a'));
+        edit->insert(QString(700, u'b'));
+        EXPECT_EQ(dialog.Text(), QString(300, u'a') + QString(700, u'b'));
+        EXPECT_EQ(edit->echoMode() == QLineEdit::Password, mode == PromptDialog::Mode::Masked);
+    }
+}
+
 TEST(PromptDialogTest, LongerStartingTextIsOfferedWholeAndComesBackUnchangedOnOk)
 {
     const QString note = QString(400, u'c') + QStringLiteral("end");

@@ -1,5 +1,8 @@
 #include "app/StartUp.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +57,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"r_wins_over_k", {"/k", "/r", "v.KVF"}, StartMode::OpenVault, "/r"},
                       SwitchCase{"r_wins_when_last", {"-k", "v.KVF", "-r"}, StartMode::OpenVault, "v.KVF"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StartUpTest, TheLockHolderTakesOrdinaryStartsAndStartsOnItsOwnVault)
+{
+    const struct
+    {
+        const char* own;
+        const char* requested;
+        bool taken;
+    } cases[] = {
+        {"", "", true},
+        {"", "/v.KVF", false},
+        {"/v.KVF", "", true},
+        {"/v.KVF", "/v.KVF", true},
+        {"/v.KVF", "/w.KVF", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kvf::app::TakesOverStart(QString::fromLatin1(c.own), QString::fromLatin1(c.requested)), c.taken)
+            << c.own << " / " << c.requested;
+    }
+}
+
+TEST(StartUpTest, VaultIdentityNamesTheFileHoweverItIsReached)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("v.KVF"))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("v.KVF")), dir.filePath(QStringLiteral("link.KVF"))));
+    const QString identity = kvf::app::VaultIdentity(dir.filePath(QStringLiteral("v.KVF")));
+    EXPECT_EQ(kvf::app::VaultIdentity(dir.filePath(QStringLiteral("link.KVF"))), identity);
+    EXPECT_EQ(kvf::app::VaultIdentity(dir.filePath(QStringLiteral("./v.KVF"))), identity);
+    EXPECT_TRUE(QDir::isAbsolutePath(kvf::app::VaultIdentity(QStringLiteral("missing.KVF"))));
+}
 
 TEST(StartUpTest, ProgramNameIsNotTestedAsSwitch)
 {

@@ -1,6 +1,7 @@
 // Runs the real kvf-cli as a process, without a controlling terminal, on temporary files.
 
 #include "tests/vault/TempDir.h"
+#include "vault/FieldRule.h"
 #include "vault/VaultFile.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,12 @@ TEST(KvfCli, ExitCodesAndMessages)
          1,
          "",
          "Cannot open file \"/proc/self/status\". It reports a size of 0 but holds data"},
+        {{"generate", "0"}, "", 2, "", "LENGTH must be a whole number from 1 to 4096"},
+        {{"generate", "4097"}, "", 2, "", "LENGTH must be a whole number from 1 to 4096"},
+        {{"generate", "99999999999999999999"}, "", 2, "", "LENGTH must be a whole number from 1 to 4096"},
+        {{"generate", "-5"}, "", 2, "", "unknown option -5"},
+        {{"generate", "12x"}, "", 2, "", "LENGTH must be a whole number from 1 to 4096"},
+        {{"generate", "8", "9"}, "", 2, "", "generate takes at most a length"},
     };
     for (const auto& c : cases) {
         std::string cmd;
@@ -130,6 +137,23 @@ TEST(KvfCli, ExitCodesAndMessages)
             EXPECT_EQ(o.out, "");
         }
     }
+}
+
+// One line: the password, of the asked length (20 by default), storable in a vault.
+TEST(KvfCli, GeneratePrintsAStorablePasswordOfTheAskedLength)
+{
+    for (const auto& [args, length] : {std::pair{std::vector<std::string>{"generate"}, 20u},
+                                       std::pair{std::vector<std::string>{"generate", "1"}, 1u},
+                                       std::pair{std::vector<std::string>{"generate", "4096"}, 4096u}}) {
+        const Outcome o = RunCli(args);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        ASSERT_EQ(o.out.size(), length + 1);
+        EXPECT_EQ(o.out.back(), '\n');
+        const std::string password = o.out.substr(0, length);
+        EXPECT_EQ(password.find_first_of(" |\n"), std::string::npos) << password;
+        EXPECT_FALSE(kvf::vault::FindUnstorable(password)) << password;
+    }
+    EXPECT_NE(RunCli({"generate"}).out, RunCli({"generate"}).out);
 }
 
 TEST(KvfCli, ImportWritesWhatTheProgramWrites)

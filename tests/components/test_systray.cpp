@@ -129,6 +129,26 @@ TEST_F(SystrayTest, MouseActionsRaiseTheirEventsOnlyWhileEnabled)
     EXPECT_EQ(right, 1);
 }
 
+// The double click that follows a click must not run its handler inside the click's handler (which may be
+// asking a question in a nested event loop).
+TEST_F(SystrayTest, AnActionArrivingWhileAHandlerRunsIsIgnored)
+{
+    int left = 0;
+    int dbl = 0;
+    Minimize();
+    QSystemTrayIcon* icon = systray->TrayIcon();
+    systray->OnDblClick = [&](TSystray*) { ++dbl; };
+    systray->OnLeftClick = [&](TSystray*) {
+        ++left;
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
+    };
+    emit icon->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(dbl, 0);
+    emit icon->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(dbl, 1) << "handled again once the first handler ended";
+}
+
 TEST_F(SystrayTest, RightClickOpensThePopupMenuAndNothingWithoutOne)
 {
     Minimize();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Copy marks the password as secret on the clipboard and a 2-second session blanks it; Lock App hides the
 # program in the notification area until the code (in other letter case) is typed after a double click on
-# the icon; minimising moves the window into the tray and a double click brings it back; Exit in the icon's
-# menu ends the program.
+# the icon; minimising moves the window into the tray and a double click (or a single one) brings it back;
+# Exit in the icon's menu ends the program.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/guard_lib.sh"
 
@@ -49,6 +49,14 @@ sleep 0.5
 xdotool mousemove --window "$icon" 8 8 click --repeat 2 --delay 100 1
 wait_viewable "$MAIN" || fail "a double click on the icon did not bring the minimised window back"
 
+note "minimise into the tray, a single click back"
+xdotool windowminimize "$MAIN"
+wait_gone "$MAIN" || fail "minimising left the window on screen"
+icon=$(tray_icon "$kvf") || fail "no icon in the notification area after minimising"
+sleep 0.5
+xdotool mousemove --window "$icon" 8 8 click 1
+wait_viewable "$MAIN" || fail "a single click on the icon did not bring the minimised window back"
+
 note "tray Exit"
 xdotool windowminimize "$MAIN"
 wait_gone "$MAIN" || fail "minimising left the window on screen"
@@ -65,7 +73,9 @@ for attempt in $(seq 100); do
     sleep 0.1
 done
 [ -n "$menu" ] || fail "a right click on the icon opened no menu"
-xdotool mousemove --window "$menu" 30 10
+# Show, then Exit: the lower of the two items.
+menu_height=$(xwininfo -id "$menu" | sed -n 's/^ *Height: //p')
+xdotool mousemove --window "$menu" 30 $((menu_height * 3 / 4))
 sleep 0.3
 xdotool click 1
 wait_exit "$kvf" 15

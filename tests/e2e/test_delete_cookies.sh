@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Options > Delete Cookies/Cache, chosen through the menu of the running program on a fake home: the
-# cookie stores and the flat cache files go, everything else stays byte for byte, and nothing is shown.
+# Options > Delete Cookies/Cache, chosen through the menu of the running program on a fake home: it asks
+# first (Enter cancels), then on Delete the cookie stores and the flat cache files go, everything else
+# stays byte for byte.
 . "$(dirname "$0")/lib.sh"
 
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
@@ -37,6 +38,16 @@ xdotool key Right
 sleep 0.3
 xdotool key Down Down Down Return
 
+question=$(find_window "$kvf" '^Delete Cookies/Cache$' 10) || fail "no question; shown: $(windows_of "$kvf")"
+press "$question" Return
+wait_gone "$question" 10 || fail "the question stays after Return"
+(cd "$SANDBOX" && sha256sum --quiet -c before.sums) || fail "Enter (Cancel) deleted something"
+
+open_menu "$main" 1 3
+question=$(find_window "$kvf" '^Delete Cookies/Cache$' 10) || fail "no question the second time"
+press "$question" alt+d
+wait_gone "$question" 10 || fail "the question stays after Delete"
+
 for _ in $(seq 100); do
     [ -e "$chrome/Cookies" ] || break
     sleep 0.1
@@ -51,7 +62,7 @@ done
 grep -v -F -f <(printf '%s\n' "${gone[@]#"$SANDBOX"}") "$SANDBOX/before.sums" >"$SANDBOX/kept.sums"
 (cd "$SANDBOX" && sha256sum --quiet -c kept.sums) || fail "a file that stays has changed"
 
-# No question, no message: the main window is the program's only window, and it still runs.
+# No message after it: the main window is the program's only window, and it still runs.
 kill -0 "$kvf" || fail "the program ended"
 windows=$(xdotool search --all --onlyvisible --pid "$kvf" --name . 2>/dev/null | wc -l)
 [ "$windows" -eq 1 ] || fail "the command showed something: $(windows_of "$kvf")"

@@ -98,7 +98,7 @@ run_command() {
     xdotool key Return
 }
 
-# answer_key: types the key into the "Key" prompt and presses OK.
+# answer_key: types the key into the "Key" prompt (masked; Encrypt asks it twice) and presses OK.
 answer_key() {
     local prompt
     prompt=$(find_window "$kvf" '^Key$' 10) || { show_output; fail "no \"Key\" prompt: $(windows_of "$kvf")"; }
@@ -128,6 +128,7 @@ note "file drag: $DRAG_RESULT"
 encrypted=$prog/Container/Encrypted
 run_command "Home" 1
 answer_key
+answer_key
 wait_file "$encrypted/c one.txt"
 printf '%s\n' "$key" | "$KVF_CLI" --key-stdin encrypt "$first" "$SANDBOX/expected"
 cmp "$encrypted/c one.txt" "$SANDBOX/expected" || fail "Encrypt wrote other bytes than kvf-cli encrypt"
@@ -137,8 +138,10 @@ grep -qx "file://$encrypted" "$SANDBOX/opened" || fail "the Encrypted folder was
 
 run_command "Home Down" 1
 answer_key
+answer_key
 wait_file "$encrypted/a.bin"
 run_command "Home Down Down" 1
+answer_key
 answer_key
 wait_file "$encrypted/b-ä.dat"
 [ "$(ls "$encrypted" | wc -l)" = 3 ] || fail "Container/Encrypted holds $(ls "$encrypted")"

@@ -161,8 +161,12 @@ protected:
 TEST_F(CookieCleanerTest, DeletesExactlyTheCookieStoresAndTheFlatCacheFiles)
 {
     const auto before = Snapshot(m_temp.Path());
-    DeleteCookiesAndCache(m_user);
+    const auto counts = DeleteCookiesAndCache(m_user);
     const auto after = Snapshot(m_temp.Path());
+    // Stores: two native and one Flatpak Firefox profile, Chromium's profile and its Network folder, Chrome,
+    // Brave. Cache files: the flat entries below, links included.
+    EXPECT_EQ(counts.cookieStores, 7);
+    EXPECT_EQ(counts.cacheFiles, 9);
 
     const std::set<std::string> deleted = {
         "home/.mozilla/firefox/wxyz.default-release/cookies.sqlite",
@@ -197,16 +201,26 @@ TEST_F(CookieCleanerTest, DeletesExactlyTheCookieStoresAndTheFlatCacheFiles)
     EXPECT_EQ(after, expected);
 }
 
+TEST_F(CookieCleanerTest, NamesEachBrowserFoundOnce)
+{
+    const std::vector<std::string> expected = {"Firefox", "Chromium", "Google Chrome", "Brave"};
+    EXPECT_EQ(kvf::tools::FindBrowserFolders(m_user).browsers, expected);
+}
+
 TEST_F(CookieCleanerTest, RunsAgainWithoutHarmAndWithoutBrowsers)
 {
     DeleteCookiesAndCache(m_user);
     const auto once = Snapshot(m_temp.Path());
-    DeleteCookiesAndCache(m_user);
+    const auto again = DeleteCookiesAndCache(m_user);
     EXPECT_EQ(Snapshot(m_temp.Path()), once);
+    EXPECT_EQ(again.cookieStores + again.cacheFiles, 0);
 
     TempFolder empty;
     fs::create_directory(empty.Path() / "home");
-    DeleteCookiesAndCache({empty.Path() / "home", empty.Path() / "home/.config", empty.Path() / "home/.cache"});
+    const UserFolders bare{empty.Path() / "home", empty.Path() / "home/.config", empty.Path() / "home/.cache"};
+    const auto none = DeleteCookiesAndCache(bare);
+    EXPECT_EQ(none.cookieStores + none.cacheFiles, 0);
+    EXPECT_TRUE(kvf::tools::FindBrowserFolders(bare).browsers.empty());
     EXPECT_EQ(Snapshot(empty.Path()).size(), 1u);
 }
 
@@ -246,9 +260,9 @@ TEST(DeleteFilesInFolderTest, DeletesFilesAndLinksDirectlyInsideOnly)
     ASSERT_EQ(::mkfifo((root / "folder/pipe").c_str(), 0600), 0);
     fs::create_directory(root / "empty");
 
-    DeleteFilesInFolder(root / "folder");
-    DeleteFilesInFolder(root / "empty");
-    DeleteFilesInFolder(root / "missing");
+    EXPECT_EQ(DeleteFilesInFolder(root / "folder"), 5); // a.txt, b.txt, .hidden and the two links
+    EXPECT_EQ(DeleteFilesInFolder(root / "empty"), 0);
+    EXPECT_EQ(DeleteFilesInFolder(root / "missing"), 0);
 
     const auto after = Snapshot(root);
     std::set<std::string> names;

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 
 const QString kKeyCaption = QStringLiteral("Key");
 const QString kKeyPrompt = QStringLiteral("Enter The Key");
+const QString kConfirmPrompt = QStringLiteral("Confirm The Key");
 
 struct DirectionTexts
 {
@@ -72,8 +73,9 @@ std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 } // namespace
 
 FileCommands::FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
-                           platform::Shell& shell, QString programFolder, QObject* parent)
-    : QObject(parent), m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell),
+                           platform::Shell& shell, platform::MessageBoxes& messages, QString programFolder,
+                           QObject* parent)
+    : QObject(parent), m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell), m_messages(messages),
       m_programFolder(std::move(programFolder))
 {
     m_progressTimer = new QTimer(this);
@@ -153,14 +155,19 @@ void FileCommands::Transform(ContainerDirection direction)
     if (!row) {
         return;
     }
-    QString keyText;
-    if (!m_prompter.PromptForText(kKeyCaption, kKeyPrompt, keyText, false)) {
-        return;
-    }
-    std::unique_ptr<core::SecureString> key = KeyBytes(keyText);
     // The row may go while the operation runs; its text is what counts.
     const QString source = row->text(0);
     const QString destination = QDir(FolderOf(direction)).filePath(QFileInfo(source).fileName());
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(vault::ToPath(destination), error)) &&
+        m_messages.Ask(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(destination),
+                       QStringLiteral("Confirm Replace"), false) != platform::Answer::Yes) {
+        return;
+    }
+    std::unique_ptr<core::SecureString> key = AskKey(direction);
+    if (!key) {
+        return;
+    }
 
     m_busy = true;
     m_direction = direction;
@@ -190,6 +197,30 @@ void FileCommands::Transform(ContainerDirection direction)
         QMetaObject::invokeMethod(
             this, [this, succeeded, cause] { Finish(succeeded, cause); }, Qt::QueuedConnection);
     });
+}
+
+std::unique_ptr<core::SecureString> FileCommands::AskKey(ContainerDirection direction)
+{
+    QString keyText;
+    if (!m_prompter.PromptForText(kKeyCaption, kKeyPrompt, keyText, true)) {
+        return nullptr;
+    }
+    std::unique_ptr<core::SecureString> key = KeyBytes(keyText);
+    if (direction == ContainerDirection::Decrypt) {
+        return key;
+    }
+    // A mistyped key would make the encrypted file unreadable, so it is typed twice.
+    QString again;
+    if (!m_prompter.PromptForText(kKeyCaption, kConfirmPrompt, again, true)) {
+        return nullptr;
+    }
+    const std::unique_ptr<core::SecureString> second = KeyBytes(again);
+    if (*second != *key) {
+        m_messages.Show(QStringLiteral("The two keys differ. Nothing was written."), kKeyCaption,
+                        platform::MessageIcon::Error);
+        return nullptr;
+    }
+    return key;
 }
 
 void FileCommands::ShowProgress()

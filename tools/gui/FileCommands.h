@@ -3,6 +3,7 @@
 // Encrypt and Decrypt run the container's file operation on a worker thread, one at a time, with its
 // progress in the status line; the window stays responsive however large the file is.
 
+#include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "tools/FileContainer.h"
@@ -13,8 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Secure.h"
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -36,7 +40,8 @@ public:
     // The rows are those of lists.Files() (ListView2), one full path each; programFolder holds
     // Container/Encrypted and Container/Decrypted.
     FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
-                 platform::Shell& shell, QString programFolder, QObject* parent = nullptr);
+                 platform::Shell& shell, platform::MessageBoxes& messages, QString programFolder,
+                 QObject* parent = nullptr);
     // A running operation is abandoned; it leaves no file behind.
     ~FileCommands() override;
     FileCommands(const FileCommands&) = delete;
@@ -44,8 +49,9 @@ public:
 
     // One row per name, in order; nothing is checked.
     void Drop(const QStringList& droppedFiles);
-    // Encrypt, Decrypt and Remove first wait for a running operation to end. Encrypt and Decrypt throw
-    // ContainerKeyError for a key that holds a character outside Windows-1252.
+    // Encrypt, Decrypt and Remove first wait for a running operation to end. Encrypt and Decrypt ask before
+    // replacing an existing output, then for the key (masked; Encrypt asks it twice and writes nothing when the
+    // two differ); they throw ContainerKeyError for a key that holds a character outside Windows-1252.
     void Encrypt();
     void Decrypt();
     void Remove();
@@ -61,6 +67,8 @@ signals:
 
 private:
     void Transform(ContainerDirection direction);
+    // The key typed once, and for Encrypt a second time the same; nullopt after Cancel or two different keys.
+    std::unique_ptr<core::SecureString> AskKey(ContainerDirection direction);
     // False when the wait was cut short because the application is quitting.
     bool WaitUntilIdle();
     void ShowProgress();
@@ -71,6 +79,7 @@ private:
     vault::CommandHost& m_host;
     platform::Prompter& m_prompter;
     platform::Shell& m_shell;
+    platform::MessageBoxes& m_messages;
     QString m_programFolder;
     bool m_busy = false;
     ContainerDirection m_direction = ContainerDirection::Encrypt;

@@ -35,6 +35,25 @@ bool HasScheme(const QString& url)
     return scheme.match(url).hasMatch();
 }
 
+// A note's date as the reminders compare it (dd/mm/yyyy): typed so, or as yyyy-mm-dd; nullopt for anything
+// else, including days that do not exist (31/02/2026).
+std::optional<QString> NoteDate(const QString& typed)
+{
+    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})$"));
+    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QString text = typed.trimmed();
+    QDate date;
+    if (const auto m = dayFirst.match(text); m.hasMatch()) {
+        date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    } else if (const auto m2 = yearFirst.match(text); m2.hasMatch()) {
+        date = QDate(m2.captured(1).toInt(), m2.captured(2).toInt(), m2.captured(3).toInt());
+    }
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
 // Lengths count characters, not UTF-16 units, as the vault's single-byte text does.
 qsizetype CharacterCount(const QString& text)
 {
@@ -42,6 +61,29 @@ qsizetype CharacterCount(const QString& text)
 }
 
 } // namespace
+
+std::optional<QString> RecordCommands::AskNoteDate(const QString& caption, const QString& prompt,
+                                                   const QString& initial, const QString& keep)
+{
+    QString value = initial;
+    for (;;) {
+        if (!m_prompter.PromptForText(caption, prompt, value, false)) {
+            return std::nullopt;
+        }
+        // An Edit that leaves an older date as it was keeps it, whatever its form.
+        if (!keep.isNull() && value == keep) {
+            return value;
+        }
+        if (auto date = NoteDate(value)) {
+            return date;
+        }
+        m_messages.Show(QStringLiteral("\"%1\" is not a date. Type it as dd/mm/yyyy, e.g. 24/12/2026 "
+                                       "(or as yyyy-mm-dd).")
+                            .arg(value),
+                        QStringLiteral("Invalid Date"), platform::MessageIcon::Error);
+        // Asked again with what was typed, to be put right.
+    }
+}
 
 RecordCommands::RecordCommands(RecordLists& lists, CommandHost& host, platform::Prompter& prompter,
                                platform::Shell& shell, platform::MessageBoxes& messages)
@@ -98,12 +140,12 @@ void RecordCommands::AddAccount()
     if (!user) {
         return;
     }
-    const auto password = AskForAdd(m_prompter, QStringLiteral("Password"), QStringLiteral("Enter The Password"));
-    if (!password) {
+    QString password;
+    if (!m_prompter.PromptForNewPassword(QStringLiteral("Password"), QStringLiteral("Enter The Password"), password)) {
         return;
     }
-    if (Storable({*type, *user, *password})) {
-        m_lists.Append(Section::Accounts, {*type, *user, *password});
+    if (Storable({*type, *user, password})) {
+        m_lists.Append(Section::Accounts, {*type, *user, password});
     }
 }
 
@@ -117,6 +159,20 @@ void RecordCommands::EditAccount()
     EditSelected(
         Section::Accounts,
         {{}, QStringLiteral("Edit the Username and Press ok"), QStringLiteral("Edit the Password and Press ok")});
+}
+
+void RecordCommands::ClearAccounts()
+{
+    QTreeWidget* accounts = m_lists.List(Section::Accounts);
+    const int count = accounts->topLevelItemCount();
+    if (count == 0) {
+        return;
+    }
+    const QString text = QStringLiteral("Remove all %1 accounts from the list?").arg(count);
+    // Cancel is the default: a stray Enter removes nothing.
+    if (m_messages.AskChoice(text, QStringLiteral("Clear list"), QStringLiteral("&Remove"), QStringLiteral("Cancel"))) {
+        accounts->clear();
+    }
 }
 
 void RecordCommands::AddBookmark()
@@ -161,9 +217,8 @@ void RecordCommands::AddNote()
     if (!note) {
         return;
     }
-    const auto date =
-        AskForAdd(m_prompter, kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"),
-                  kDefaultNoteDate);
+    const auto date = AskNoteDate(kAddCaption, QStringLiteral("Enter the Date with the Following Format (dd/mm/yyyy)"),
+                                  kDefaultNoteDate, QString());
     if (!date || CharacterCount(*note) <= 1) {
         return;
     }
@@ -179,8 +234,19 @@ void RecordCommands::RemoveNote()
 
 void RecordCommands::EditNote()
 {
-    EditSelected(Section::Notes,
-                 {QStringLiteral("Edit the Note and Press ok"), QStringLiteral("Edit the Date and Press ok")});
+    QTreeWidgetItem* row = m_lists.Selected(Section::Notes);
+    if (!row) {
+        return;
+    }
+    const QString note =
+        m_prompter.PromptWithDefault(kEditCaption, QStringLiteral("Edit the Note and Press ok"), row->text(kNoteText));
+    const QString current = row->text(kNoteDate);
+    const QString date =
+        AskNoteDate(kEditCaption, QStringLiteral("Edit the Date and Press ok"), current, current).value_or(current);
+    if (Storable({note, date})) {
+        row->setText(kNoteText, note);
+        row->setText(kNoteDate, date);
+    }
 }
 
 void RecordCommands::ShowDueNotes()

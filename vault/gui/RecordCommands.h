@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kvf::vault {
 
 class RecordCommands
@@ -22,6 +24,8 @@ public:
     void AddAccount();
     void DeleteAccount();
     void EditAccount();
+    // Options > Clear list: empties the accounts (only them) after "Remove all N accounts from the list?".
+    void ClearAccounts();
 
     void AddBookmark();
     void RemoveBookmark();
@@ -39,6 +43,10 @@ public:
     static QString UnstorableMessage(char32_t character);
 
 private:
+    // A note's date, asked until it is dd/mm/yyyy or yyyy-mm-dd (returned as dd/mm/yyyy) or Cancel (nullopt); a
+    // refusal names the expected form and asks again with what was typed. keep (when not null) is taken as it is.
+    std::optional<QString> AskNoteDate(const QString& caption, const QString& prompt, const QString& initial,
+                                       const QString& keep);
     // Shows the refusal and returns false when one of the texts cannot be stored in a vault file.
     bool Storable(const QStringList& fields);
     // Prompts for the fields of a selected row (one prompt per column, the current text as default) and

@@ -1,6 +1,7 @@
 // The single-instance lock between real processes: a helper process holds or asks for the lock.
 #include "platform/posix/FlockSingleInstanceLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -34,7 +35,8 @@ const QString kName = QStringLiteral("KVFKVF");
 class Holder
 {
 public:
-    Holder(const QString& folder, std::chrono::milliseconds wait)
+    // taken: the vault path whose starts the holder takes over (it answers later starts only when given).
+    Holder(const QString& folder, std::chrono::milliseconds wait, const char* taken = nullptr)
     {
         int toChild[2];
         int fromChild[2];
@@ -48,8 +50,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
         const std::string dir = folder.toStdString();
         const std::string ms = std::to_string(wait.count());
-        std::array<char*, 5> argv{const_cast<char*>(KVF_LOCK_HOLDER), const_cast<char*>(dir.c_str()),
-                                  const_cast<char*>("KVFKVF"), const_cast<char*>(ms.c_str()), nullptr};
+        std::array<char*, 6> argv{const_cast<char*>(KVF_LOCK_HOLDER), const_cast<char*>(dir.c_str()),
+                                  const_cast<char*>("KVFKVF"),        const_cast<char*>(ms.c_str()),
+                                  const_cast<char*>(taken),           nullptr};
         if (::posix_spawn(&m_pid, KVF_LOCK_HOLDER, &actions, nullptr, argv.data(), environ) != 0) {
             ADD_FAILURE() << "cannot start " << KVF_LOCK_HOLDER;
             m_pid = -1;
@@ -103,6 +106,31 @@ class SingleInstanceLockTest : public ::testing::Test
 protected:
     QTemporaryDir m_dir;
 };
+
+// A later start asks the copy holding the lock, over the socket beside the lock file, to take it over.
+TEST_F(SingleInstanceLockTest, TheHolderAnswersLaterStarts)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv); // the local socket wants one
+    const QString vault = QStringLiteral("/home/anna/My Vault ä.KVF");
+    FlockSingleInstanceLock later{m_dir.path()};
+    EXPECT_FALSE(later.AskHolder(kName, vault)) << "nobody holds the lock";
+    {
+        Holder holder{m_dir.path(), 0ms, "/home/anna/My Vault ä.KVF"};
+        ASSERT_EQ(holder.Answer(), "held");
+        EXPECT_FALSE(later.Acquire(kName, 0ms));
+        EXPECT_TRUE(later.AskHolder(kName, vault));
+        EXPECT_FALSE(later.AskHolder(kName, QStringLiteral("/home/anna/other.KVF")));
+        EXPECT_FALSE(later.AskHolder(kName, QString())) << "declined";
+        holder.Release(true); // a copy that crashed leaves its socket file behind
+    }
+    EXPECT_FALSE(later.AskHolder(kName, vault)) << "a dead holder answered";
+    Holder next{m_dir.path(), 0ms, "/next.KVF"};
+    ASSERT_EQ(next.Answer(), "held");
+    EXPECT_TRUE(later.AskHolder(kName, QStringLiteral("/next.KVF"))) << "the stale socket was not replaced";
+}
 
 TEST_F(SingleInstanceLockTest, FreeLockIsTakenAndKeptFromOtherProcesses)
 {

@@ -1,3 +1,4 @@
+#include "platform/fake/FakeMessageBoxes.h"
 #include "platform/fake/FakeShell.h"
 #include "platform/fake/ScriptedPrompter.h"
 #include "tests/vault/TempDir.h"
@@ -43,7 +44,8 @@ protected:
         fs::create_directories(m_program / "Container" / "Decrypted");
         fs::create_directories(m_files / "a");
         fs::create_directories(m_files / "b");
-        m_commands = std::make_unique<FileCommands>(m_lists, *this, m_prompter, m_shell, Q(m_program.Path()));
+        m_commands =
+            std::make_unique<FileCommands>(m_lists, *this, m_prompter, m_shell, m_messages, Q(m_program.Path()));
     }
 
     fs::path Encrypted(const std::string& name) const { return m_program / "Container" / "Encrypted" / name; }
@@ -59,12 +61,17 @@ protected:
         return names;
     }
 
-    // Drops one file, selects its row and runs the command with the key, waiting until it has ended.
+    // Drops one file, selects its row and runs the command with the key (twice for Encrypt), waiting until it
+    // has ended. An existing output is replaced.
     void RunOn(const fs::path& file, ContainerDirection direction, const QString& key = kFixtureKey)
     {
         m_commands->Drop({Q(file)});
         m_list.setCurrentItem(m_list.topLevelItem(m_list.topLevelItemCount() - 1));
         m_prompter.Answer(key);
+        if (direction == ContainerDirection::Encrypt) {
+            m_prompter.Answer(key);
+        }
+        m_messages.answers = {kvf::platform::Answer::Yes};
         Run(direction);
     }
 
@@ -91,6 +98,7 @@ protected:
     kvf::vault::RecordLists m_lists{nullptr, nullptr, nullptr, &m_list};
     kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeShell m_shell;
+    kvf::platform::fake::FakeMessageBoxes m_messages;
     QStringList m_status;
     std::unique_ptr<FileCommands> m_commands;
 };
@@ -101,19 +109,26 @@ TEST_F(FileCommandsTest, EncryptAndDecryptWriteTheContainerFormatIntoTheirFolder
     fs::copy_file(DataFile("container.plain"), source);
 
     RunOn(source, ContainerDirection::Encrypt);
-    ASSERT_EQ(m_prompter.asked.size(), 1u);
-    EXPECT_EQ(m_prompter.asked[0].caption, QStringLiteral("Key"));
-    EXPECT_EQ(m_prompter.asked[0].prompt, QStringLiteral("Enter The Key"));
-    EXPECT_EQ(m_prompter.asked[0].initial, QString());
-    EXPECT_FALSE(m_prompter.asked[0].masked);
+    // The key masked and asked twice.
+    ASSERT_EQ(m_prompter.asked.size(), 2u);
+    const char* prompts[] = {"Enter The Key", "Confirm The Key"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(m_prompter.asked[i].caption, QStringLiteral("Key"));
+        EXPECT_EQ(m_prompter.asked[i].prompt, QString::fromLatin1(prompts[i]));
+        EXPECT_EQ(m_prompter.asked[i].initial, QString());
+        EXPECT_TRUE(m_prompter.asked[i].masked);
+    }
+    EXPECT_TRUE(m_messages.asked.empty()) << "no output to replace";
     EXPECT_EQ(ReadAll(Encrypted("report.bin")), ReadAll(DataFile("container.encrypted")));
     EXPECT_EQ(LastStatus(), QStringLiteral("File Encrypted"));
     EXPECT_TRUE(m_status.front().startsWith(QStringLiteral("Encrypting "))) << m_status.front().toStdString();
     EXPECT_EQ(m_shell.opened, QStringList{Q(m_program / "Container" / "Encrypted")});
     EXPECT_EQ(ReadAll(source), ReadAll(DataFile("container.plain")));
 
-    // The encrypted file, dropped back and decrypted with the same key, gives the original again.
+    // The encrypted file, dropped back and decrypted with the same key (asked once), gives the original again.
     RunOn(Encrypted("report.bin"), ContainerDirection::Decrypt);
+    ASSERT_EQ(m_prompter.asked.size(), 3u);
+    EXPECT_TRUE(m_prompter.asked[2].masked);
     EXPECT_EQ(ReadAll(Decrypted("report.bin")), ReadAll(DataFile("container.plain")));
     EXPECT_EQ(LastStatus(), QStringLiteral("File Decrypted"));
     EXPECT_EQ(m_shell.opened.back(), Q(m_program / "Container" / "Decrypted"));
@@ -144,6 +159,37 @@ TEST_F(FileCommandsTest, EmptyFilesEmptyKeysAndSameNamesFromTwoFolders)
     RunOn(Encrypted("same.txt"), ContainerDirection::Decrypt, QStringLiteral("not the key"));
     EXPECT_EQ(LastStatus(), QStringLiteral("File Decrypted"));
     EXPECT_EQ(fs::file_size(Decrypted("same.txt")), fs::file_size(m_files / "b" / "same.txt"));
+}
+
+TEST_F(FileCommandsTest, TwoDifferentKeysOrNoToReplacingWriteNothing)
+{
+    WriteAll(m_files / "a" / "plain", "text");
+    WriteAll(Decrypted("earlier"), "an earlier result");
+    WriteAll(m_files / "b" / "earlier", "something else");
+    m_commands->Drop({Q(m_files / "a" / "plain"), Q(m_files / "b" / "earlier")});
+
+    m_list.setCurrentItem(m_list.topLevelItem(0));
+    m_prompter.Answer(QStringLiteral("key one")).Answer(QStringLiteral("key 0ne"));
+    m_commands->Encrypt();
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, QStringLiteral("The two keys differ. Nothing was written."));
+    EXPECT_FALSE(m_commands->Busy());
+    EXPECT_TRUE(Entries(m_program / "Container" / "Encrypted").empty());
+    m_prompter.Answer(QStringLiteral("key")).Cancel(); // Cancel at the second key
+    m_commands->Encrypt();
+    EXPECT_EQ(m_prompter.asked.size(), 4u);
+    EXPECT_TRUE(Entries(m_program / "Container" / "Encrypted").empty());
+
+    // An output of that name exists: asked first; No asks no key and keeps it.
+    m_list.setCurrentItem(m_list.topLevelItem(1));
+    m_commands->Decrypt();
+    ASSERT_EQ(m_messages.asked.size(), 1u);
+    EXPECT_EQ(m_messages.asked[0].text,
+              QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(Q(Decrypted("earlier"))));
+    EXPECT_EQ(m_prompter.asked.size(), 4u);
+    EXPECT_EQ(ReadAll(Decrypted("earlier")), "an earlier result");
+    EXPECT_TRUE(m_status.isEmpty());
+    EXPECT_TRUE(m_shell.opened.isEmpty());
 }
 
 TEST_F(FileCommandsTest, FailuresShowTheErrorTextAndLeaveEveryFileAsItWas)
@@ -287,7 +333,7 @@ TEST_F(FileCommandsTest, RunsOffTheWindowsThreadOneOperationAtATime)
             return true;
         }
     } prompter;
-    FileCommands commands(m_lists, *this, prompter, m_shell, Q(m_program.Path()));
+    FileCommands commands(m_lists, *this, prompter, m_shell, m_messages, Q(m_program.Path()));
     std::vector<std::pair<bool, QString>> asks; // busy and status when the key was asked
     prompter.onAsk = [&] { asks.emplace_back(commands.Busy(), LastStatus()); };
     commands.Drop({Q(SparseFile(m_files / "a" / "big", 16u << 20)), Q(DataFile("container.encrypted"))});
@@ -309,9 +355,9 @@ TEST_F(FileCommandsTest, RunsOffTheWindowsThreadOneOperationAtATime)
     }
     ASSERT_EQ(ended.count(), 2);
     EXPECT_TRUE(busyAtTick);
-    ASSERT_EQ(asks.size(), 2u);
-    EXPECT_FALSE(asks[1].first);
-    EXPECT_EQ(asks[1].second, QStringLiteral("File Encrypted"));
+    ASSERT_EQ(asks.size(), 3u); // Encrypt's key twice, Decrypt's once
+    EXPECT_FALSE(asks[2].first);
+    EXPECT_EQ(asks[2].second, QStringLiteral("File Encrypted"));
     EXPECT_EQ(LastStatus(), QStringLiteral("File Decrypted"));
     EXPECT_EQ(fs::file_size(Encrypted("big")), 16u << 20);
     EXPECT_EQ(ReadAll(Decrypted("container.encrypted")), ReadAll(DataFile("container.plain")));
@@ -335,7 +381,8 @@ TEST_F(FileCommandsTest, ClosingDuringAnOperationLeavesNoFileBehind)
     WriteAll(Encrypted("big"), "an earlier result");
     m_commands->Drop({Q(SparseFile(m_files / "a" / "big", 64u << 20))});
     m_list.setCurrentItem(m_list.topLevelItem(0));
-    m_prompter.Answer(kFixtureKey);
+    m_prompter.Answer(kFixtureKey).Answer(kFixtureKey);
+    m_messages.answers = {kvf::platform::Answer::Yes};
     m_commands->Encrypt();
     ASSERT_TRUE(m_commands->Busy());
     m_commands.reset();

@@ -141,6 +141,10 @@ TEST_P(AddTest, AppendsWhatTheRulesAllow)
     (commands.*c.command)();
 
     ExpectPrompts(Asked(), c.prompts);
+    for (std::size_t i = 0; i < m_prompter.asked.size(); ++i) {
+        // Only the password of a new account is asked without a length limit.
+        EXPECT_EQ(m_prompter.asked[i].newPassword, c.command == &RecordCommands::AddAccount && i == 2) << i;
+    }
     QTreeWidget& list = c.command == &RecordCommands::AddAccount    ? m_accounts
                         : c.command == &RecordCommands::AddBookmark ? m_bookmarks
                                                                     : m_notes;
@@ -173,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                 kAccountPrompts,
                 std::nullopt},
         AddCase{"account_all_empty", &RecordCommands::AddAccount, {"", "", ""}, kAccountPrompts, Row{"", "", ""}},
+        AddCase{"account_long_password_kept",
+                &RecordCommands::AddAccount,
+                {"Web", "anna", QString(300, u'p') + "€"},
+                kAccountPrompts,
+                Row{"Web", "anna", QString(300, u'p') + "€"}},
         AddCase{"account_separator_refused",
                 &RecordCommands::AddAccount,
                 {"Web", "anna", "5µ"},
@@ -259,6 +268,36 @@ INSTANTIATE_TEST_SUITE_P(
                 kNotePrompts,
                 Row{"dentist", "09/03/2015"}},
         AddCase{"note_date_cancelled", &RecordCommands::AddNote, {"dentist", std::nullopt}, kNotePrompts, std::nullopt},
+        AddCase{"note_year_first_date_stored_day_first",
+                &RecordCommands::AddNote,
+                {"dentist", " 2026-12-14 "},
+                kNotePrompts,
+                Row{"dentist", "14/12/2026"}},
+        // A date of another form is refused, naming the form, and asked again with what was typed.
+        AddCase{"note_date_refused_then_put_right",
+                &RecordCommands::AddNote,
+                {"dentist", "14.12.2026", "14/12/2026"},
+                {kNotePrompts[0],
+                 kNotePrompts[1],
+                 {"KVF v0.3", "Enter the Date with the Following Format (dd/mm/yyyy)", "14.12.2026"}},
+                Row{"dentist", "14/12/2026"},
+                true},
+        AddCase{"note_one_digit_day_refused_then_cancelled",
+                &RecordCommands::AddNote,
+                {"dentist", "9/3/2015", std::nullopt},
+                {kNotePrompts[0],
+                 kNotePrompts[1],
+                 {"KVF v0.3", "Enter the Date with the Following Format (dd/mm/yyyy)", "9/3/2015"}},
+                std::nullopt,
+                true},
+        AddCase{"note_day_that_does_not_exist_refused",
+                &RecordCommands::AddNote,
+                {"dentist", "31/02/2026", std::nullopt},
+                {kNotePrompts[0],
+                 kNotePrompts[1],
+                 {"KVF v0.3", "Enter the Date with the Following Format (dd/mm/yyyy)", "31/02/2026"}},
+                std::nullopt,
+                true},
         AddCase{"note_cancelled", &RecordCommands::AddNote, {std::nullopt}, {kNotePrompts[0]}, std::nullopt},
         AddCase{
             "note_one_character_ignored", &RecordCommands::AddNote, {"x", "10/03/2015"}, kNotePrompts, std::nullopt},
@@ -338,7 +377,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::nullopt, std::nullopt},
                  kEditBookmarkPrompts,
                  Row{"http://b.example", "B"}},
-        EditCase{"note_both", &RecordCommands::EditNote, {"n", "9/3/2015"}, kEditNotePrompts, Row{"n", "9/3/2015"}},
+        EditCase{"note_both", &RecordCommands::EditNote, {"n", "2015-03-09"}, kEditNotePrompts, Row{"n", "09/03/2015"}},
+        EditCase{
+            "note_date_refused_then_put_right",
+            &RecordCommands::EditNote,
+            {"n", "9/3/2015", "09/03/2015"},
+            {kEditNotePrompts[0], kEditNotePrompts[1], {"Edit Username", "Edit the Date and Press ok", "9/3/2015"}},
+            Row{"n", "09/03/2015"},
+            true},
+        EditCase{
+            "note_date_refused_then_cancelled_keeps_the_date",
+            &RecordCommands::EditNote,
+            {"n", "tomorrow", std::nullopt},
+            {kEditNotePrompts[0], kEditNotePrompts[1], {"Edit Username", "Edit the Date and Press ok", "tomorrow"}},
+            Row{"n", "02/02/2000"},
+            true},
         EditCase{"note_refused",
                  &RecordCommands::EditNote,
                  {"two\r\nlines", std::nullopt},
@@ -381,6 +434,50 @@ TEST_F(RecordCommandsTest, RemoveAndVisitActOnTheSelectedRow)
     m_bookmarks.topLevelItem(1)->setSelected(true);
     commands.VisitBookmark();
     EXPECT_EQ(m_shell.opened, QStringList{QStringLiteral("third")});
+}
+
+// Clear list: only Remove empties the accounts; bookmarks and notes stay; an empty list asks nothing.
+TEST_F(RecordCommandsTest, ClearListAsksFirst)
+{
+    Fill(m_bookmarks, {{"http://a.example", "A"}});
+    Fill(m_notes, {{"note", "01/01/2000"}});
+    auto commands = Commands();
+    commands.ClearAccounts();
+    EXPECT_TRUE(m_messages.choices.empty());
+
+    Fill(m_accounts, {{"A", "a", "p"}, {"B", "b", "q"}, {"C", "c", "r"}});
+    for (const auto& [remove, left] : {std::pair{false, 3}, std::pair{true, 0}}) {
+        m_messages.choiceAnswers = {remove};
+        m_messages.choices.clear();
+        commands.ClearAccounts();
+        ASSERT_EQ(m_messages.choices.size(), 1u);
+        EXPECT_EQ(m_messages.choices[0].text, QStringLiteral("Remove all 3 accounts from the list?"));
+        EXPECT_EQ(m_messages.choices[0].acceptText, QStringLiteral("&Remove"));
+        EXPECT_EQ(m_accounts.topLevelItemCount(), left);
+    }
+    EXPECT_EQ(m_bookmarks.topLevelItemCount() + m_notes.topLevelItemCount(), 2);
+}
+
+// A note saved with a date of another form (by an older version, or imported) can still be edited: OK on the
+// date as it stands keeps it.
+TEST_F(RecordCommandsTest, EditKeepsAnOlderDateLeftAsItWas)
+{
+    Fill(m_notes, {{"old", "9/3/2015"}});
+    m_notes.topLevelItem(0)->setSelected(true);
+    Script({"old note", "9/3/2015"});
+    Commands().EditNote();
+    EXPECT_EQ(Rows(m_notes), (std::vector<Row>{{"old note", "9/3/2015"}}));
+    EXPECT_TRUE(m_messages.shown.empty());
+}
+
+TEST_F(RecordCommandsTest, DateRefusalNamesTheExpectedForm)
+{
+    Script({"dentist", "12/14/2026", std::nullopt});
+    Commands().AddNote();
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(
+        m_messages.shown[0].text,
+        QStringLiteral("\"12/14/2026\" is not a date. Type it as dd/mm/yyyy, e.g. 24/12/2026 (or as yyyy-mm-dd)."));
 }
 
 TEST_F(RecordCommandsTest, RefusalNamesTheCharacter)
