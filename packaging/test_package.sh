@@ -72,6 +72,16 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -f /usr/share/doc/$package/help.html ] || fail "manual missing"
 
+echo "== the installed kvf"
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$(dirname "$0")/test_installed_kvf.sh" "$version" "$work/vault.KVF" ||
+    fail "the installed kvf"
+else
+  fail "xvfb-run or xdotool missing"
+fi
+
 echo "== apt-get remove"
 apt-get remove -y -qq "$package" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get remove"; }
 installed=0
