@@ -14,8 +14,7 @@ namespace {
 
 // Scrambled while compiling, so the texts do not show up as plain strings in the program file. The
 // version comes from the build (the project version).
-template <std::size_t N>
-consteval std::array<unsigned char, N - 1> Scramble(const char (&plain)[N])
+template <std::size_t N> consteval std::array<unsigned char, N - 1> Scramble(const char (&plain)[N])
 {
     std::array<unsigned char, N - 1> stored{};
     for (std::size_t i = 0; i + 1 < N; ++i) {

@@ -14,10 +14,9 @@ namespace kvf::platform {
 
 bool IsInstalled(const QString& programDir)
 {
-    return !programDir.isEmpty() &&
-           QFileInfo(programDir + QStringLiteral("/../share/applications/") +
-                     QLatin1String(XdgFileAssociation::kBaseName) + QStringLiteral(".desktop"))
-               .isFile();
+    return !programDir.isEmpty() && QFileInfo(programDir + QStringLiteral("/../share/applications/") +
+                                              QLatin1String(XdgFileAssociation::kBaseName) + QStringLiteral(".desktop"))
+                                        .isFile();
 }
 
 QString ProgramFolderFor(const QString& programDir, const QString& dataHome)
