@@ -16,7 +16,7 @@ inline const QString kMakerAddress = QStringLiteral("http://www.vantrelhollow.ex
 
 enum class StartMode {
     Ordinary,
-    OpenVault, // "/r FILE": the shell opens a vault file
+    OpenVault, // "/r FILE" or "FILE": the shell opens a vault file
     Switcher,  // "/k": the copy on the second desktop
 };
 
@@ -29,7 +29,8 @@ struct StartChoice
     StartMode mode = StartMode::Ordinary;
     QString vaultPath;
 };
-// r is tested first, k only when r is absent.
+// r is tested first, k only when r is absent. Without either, a single argument that does not start
+// with "-" is a vault to open, as with "/r".
 StartChoice ChooseStartMode(const QStringList& arguments);
 
 // The vault a start opens, as later starts compare it: its canonical path when it exists, else its absolute
@@ -48,7 +49,7 @@ std::string UnscrambleText(std::span<const unsigned char> stored);
 QString StartCaption();
 
 // The manual: help.html in the program's folder, beside the program file or in the share folder of the
-// installation (<prefix>/share/vantrel-kvf/), the first that exists; else the one in the program's folder.
+// installation (<prefix>/share/doc/kvf/), the first that exists; else the one in the program's folder.
 QString ManualPath(const QString& programFolder);
 QString AboutText();
 

@@ -12,6 +12,7 @@ packages=(
   shared-mime-info desktop-file-utils xdg-utils
   fonts-dejavu-core
   python3 python3-gi gir1.2-gtk-3.0 gdb ccache jq
+  librsvg2-bin dpkg-dev file lintian appstream man-db libfile-mimeinfo-perl
   libwayland-dev libxkbcommon-dev qt6-wayland wayland-protocols
   sway wtype wl-clipboard grim waybar xdg-desktop-portal dbus-daemon
 )

@@ -1,6 +1,7 @@
 #include "platform/xdg/XdgFileAssociation.h"
 
 #include "platform/xdg/DataHome.h"
+#include "platform/xdg/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +152,9 @@ QString XdgFileAssociation::IconPath() const
 
 void XdgFileAssociation::Write(const QString& programPath)
 {
+    if (IsInstalled(QFileInfo(programPath).absolutePath())) {
+        return;
+    }
     InitPlatformResources();
     QByteArray icon;
     if (QFile resource(QStringLiteral(":/platform/vantrel-kvf.svg")); resource.open(QIODevice::ReadOnly)) {

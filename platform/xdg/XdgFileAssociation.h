@@ -11,11 +11,14 @@ namespace kvf::platform {
 QString DesktopEntryExec(const QString& programPath);
 
 // Registers *.kvf with the desktop: a shared-mime-info package, a desktop entry that opens the file with
-// "program /r file", and the program's icon, all under the data home.
+// "program /r file", and the program's icon, all under the data home. An installed program (IsInstalled)
+// writes nothing: its installation provides all three system-wide.
 class XdgFileAssociation final : public FileAssociation
 {
 public:
-    static constexpr const char* kMimeType = "application/x-kvf";
+    // The same type as the installed shared-mime-info package, so a per-user registration left by a build
+    // never competes with the installed one for *.kvf.
+    static constexpr const char* kMimeType = "application/x-kvf-vault";
     static constexpr const char* kBaseName = "vantrel-kvf"; // file names and icon name
 
     // dataHome: empty means DataHome(). runUpdaters: refresh the desktop's caches afterwards.

@@ -744,7 +744,7 @@ TEST_F(Form1Test, ManualIsFoundBesideTheProgramOrInTheInstallationsShareFolder)
 {
     const QString programFolder = m_folder.filePath(QStringLiteral("writable"));
     const QString share =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vantrel-kvf/help.html"));
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/doc/kvf/help.html"));
     EXPECT_EQ(kvf::app::ManualPath(programFolder), QDir(programFolder).filePath(QStringLiteral("help.html")))
         << "none there: the program folder's is named";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(share).path()));

@@ -55,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"k", {"/k"}, StartMode::Switcher, {}},
                       SwitchCase{"dash_k_after_file", {"x", "-k"}, StartMode::Switcher, "-k"},
                       SwitchCase{"r_wins_over_k", {"/k", "/r", "v.KVF"}, StartMode::OpenVault, "/r"},
-                      SwitchCase{"r_wins_when_last", {"-k", "v.KVF", "-r"}, StartMode::OpenVault, "v.KVF"}),
+                      SwitchCase{"r_wins_when_last", {"-k", "v.KVF", "-r"}, StartMode::OpenVault, "v.KVF"},
+                      // The installed desktop entry passes the file alone.
+                      SwitchCase{"file_alone", {"/home/a/v.KVF"}, StartMode::OpenVault, "/home/a/v.KVF"},
+                      SwitchCase{"relative_file_alone", {"v.kvf"}, StartMode::OpenVault, "v.kvf"},
+                      SwitchCase{"empty_argument", {""}, StartMode::Ordinary, {}},
+                      SwitchCase{"unknown_option_alone", {"--help"}, StartMode::Ordinary, {}},
+                      SwitchCase{"two_files", {"a.KVF", "b.KVF"}, StartMode::Ordinary, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUpTest, TheLockHolderTakesOrdinaryStartsAndStartsOnItsOwnVault)
@@ -109,9 +115,10 @@ TEST(StartUpTest, UnscrambleReversesThenXors)
 
 TEST(StartUpTest, StoredTextsUnscrambleToReadableText)
 {
-    EXPECT_EQ(kvf::app::StartCaption(), QStringLiteral("KVF v0.3 - Vantrel Password Storage"));
+    // The version is the project's, the one kvf-cli --version shows.
+    EXPECT_EQ(kvf::app::StartCaption(), QStringLiteral("KVF v" KVF_VERSION " - Vantrel Password Storage"));
     const QString about = kvf::app::AboutText();
-    EXPECT_TRUE(about.startsWith(QStringLiteral("Vantrel Password Storage v0.3\n"))) << about.toStdString();
+    EXPECT_TRUE(about.startsWith(QStringLiteral("Vantrel Password Storage v" KVF_VERSION "\n"))) << about.toStdString();
     EXPECT_TRUE(about.endsWith(QStringLiteral("www.vantrelhollow.example"))) << about.toStdString();
 }
 

@@ -29,7 +29,7 @@ case "$KVF" in
 *) expected="$KVF /r %f" ;;
 esac
 [ "$exec_line" = "$expected" ] || fail "Exec is '$exec_line', expected '$expected'"
-grep -qx 'MimeType=application/x-kvf;' "$entry" || fail "desktop entry lacks the MIME type"
+grep -qx 'MimeType=application/x-kvf-vault;' "$entry" || fail "desktop entry lacks the MIME type"
 mime=$XDG_DATA_HOME/mime/packages/vantrel-kvf.xml
 grep -q '<glob pattern="\*.kvf"/>' "$mime" && grep -q '<glob pattern="\*.KVF"/>' "$mime" ||
     fail "MIME package $mime lacks a glob"

@@ -1,6 +1,8 @@
 // The freedesktop files that register *.kvf, written into a temporary data home.
 #include "platform/xdg/XdgFileAssociation.h"
 
+#include "platform/xdg/ProgramFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,7 +124,7 @@ TEST_F(FileAssociationTest, WritesMimePackageDesktopEntryAndIcon)
     m_association.Write(QStringLiteral("/opt/vantrel/kvf"));
 
     const QString mime = ReadAll(m_home.path() + QStringLiteral("/mime/packages/vantrel-kvf.xml"));
-    EXPECT_TRUE(mime.contains(QStringLiteral("<mime-type type=\"application/x-kvf\">"))) << mime.toStdString();
+    EXPECT_TRUE(mime.contains(QStringLiteral("<mime-type type=\"application/x-kvf-vault\">"))) << mime.toStdString();
     EXPECT_TRUE(mime.contains(QStringLiteral("<comment>KVF File</comment>")));
     EXPECT_TRUE(mime.contains(QStringLiteral("<glob pattern=\"*.kvf\"/>")));
     EXPECT_TRUE(mime.contains(QStringLiteral("<glob pattern=\"*.KVF\"/>")));
@@ -131,7 +133,7 @@ TEST_F(FileAssociationTest, WritesMimePackageDesktopEntryAndIcon)
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n"))) << entry.toStdString();
     EXPECT_EQ(EntryValue(entry, QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(EntryValue(entry, QStringLiteral("Exec")), QStringLiteral("/opt/vantrel/kvf /r %f"));
-    EXPECT_EQ(EntryValue(entry, QStringLiteral("MimeType")), QStringLiteral("application/x-kvf;"));
+    EXPECT_EQ(EntryValue(entry, QStringLiteral("MimeType")), QStringLiteral("application/x-kvf-vault;"));
     EXPECT_EQ(EntryValue(entry, QStringLiteral("Icon")), QStringLiteral("vantrel-kvf"));
 
     const QString icon = ReadAll(m_home.path() + QStringLiteral("/icons/hicolor/scalable/apps/vantrel-kvf.svg"));
@@ -156,6 +158,30 @@ TEST_F(FileAssociationTest, RewriteReplacesFilesWholeAndLeavesNoTemporaries)
     }
 }
 
+TEST_F(FileAssociationTest, InstalledProgramWritesNothing)
+{
+    // <prefix>/bin/kvf beside <prefix>/share/applications/vantrel-kvf.desktop: the installation registers
+    // the type system-wide, so the home folder stays untouched; without the entry it is a copy of its own.
+    QTemporaryDir prefix;
+    const QString program = prefix.path() + QStringLiteral("/bin/kvf");
+    const QString entry = prefix.path() + QStringLiteral("/share/applications/vantrel-kvf.desktop");
+    ASSERT_TRUE(QDir().mkpath(prefix.path() + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).path()));
+    {
+        QFile installed(entry);
+        ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(kvf::platform::IsInstalled(prefix.path() + QStringLiteral("/bin")));
+    m_association.Write(program);
+    EXPECT_TRUE(QDir(m_home.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    ASSERT_TRUE(QFile::remove(entry));
+    EXPECT_FALSE(kvf::platform::IsInstalled(prefix.path() + QStringLiteral("/bin")));
+    m_association.Write(program);
+    EXPECT_TRUE(QFileInfo::exists(m_association.DesktopEntryPath()));
+    EXPECT_TRUE(QFileInfo::exists(m_association.MimePackagePath()));
+}
+
 TEST_F(FileAssociationTest, UnwritableFoldersAreIgnoredSilently)
 {
     // A plain file where a folder should be blocks that folder even for root.
@@ -175,7 +201,7 @@ TEST_F(FileAssociationTest, UnwritableFoldersAreIgnoredSilently)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         XdgFileAssociation association{home.path(), true};
-        association.Write(QStringLiteral("/usr/bin/kvf"));
+        association.Write(QStringLiteral("/opt/vantrel/kvf"));
         EXPECT_EQ(QFileInfo::exists(association.DesktopEntryPath()), c.entryWritten);
         EXPECT_EQ(QFileInfo::exists(association.MimePackagePath()), c.mimeWritten);
     }
@@ -183,7 +209,7 @@ TEST_F(FileAssociationTest, UnwritableFoldersAreIgnoredSilently)
     QFile file(parent.path() + QStringLiteral("/not-a-folder"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    XdgFileAssociation{file.fileName(), true}.Write(QStringLiteral("/usr/bin/kvf"));
+    XdgFileAssociation{file.fileName(), true}.Write(QStringLiteral("/opt/vantrel/kvf"));
 }
 
 TEST(FileAssociationUpdaters, DesktopMimeDatabaseKnowsVaultFilesInBothCases)
@@ -192,7 +218,7 @@ TEST(FileAssociationUpdaters, DesktopMimeDatabaseKnowsVaultFilesInBothCases)
         GTEST_SKIP() << "update-mime-database not installed";
     }
     QTemporaryDir home;
-    XdgFileAssociation{home.path(), true}.Write(QStringLiteral("/usr/bin/kvf"));
+    XdgFileAssociation{home.path(), true}.Write(QStringLiteral("/opt/vantrel/kvf"));
     // The cache is rebuilt by a detached process; give it a few seconds.
     const QString cache = home.path() + QStringLiteral("/mime/mime.cache");
     for (int i = 0; i < 100 && !QFileInfo::exists(cache); ++i) {
@@ -203,7 +229,7 @@ TEST(FileAssociationUpdaters, DesktopMimeDatabaseKnowsVaultFilesInBothCases)
     const QMimeDatabase db;
     for (const char* name : {"vault.kvf", "VAULT.KVF", "Mixed.Kvf"}) {
         EXPECT_EQ(db.mimeTypeForFile(QString::fromLatin1(name), QMimeDatabase::MatchExtension).name(),
-                  QStringLiteral("application/x-kvf"))
+                  QStringLiteral("application/x-kvf-vault"))
             << name;
     }
 }

@@ -36,6 +36,21 @@ TEST(ProgramFolder, WritableProgramFolderOrPerUserDataFolder)
     EXPECT_TRUE(QFileInfo(fallback).isDir()) << "the fallback folder is created";
 }
 
+TEST(ProgramFolder, InstalledProgramUsesThePerUserDataFolder)
+{
+    // Root may write into <prefix>/bin; the installation's desktop entry still sends the folders home.
+    QTemporaryDir prefix;
+    QTemporaryDir dataHome;
+    const QString bin = prefix.path() + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(prefix.path() + QStringLiteral("/share/applications")));
+    QFile entry(prefix.path() + QStringLiteral("/share/applications/vantrel-kvf.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.close();
+    EXPECT_EQ(ProgramFolderFor(bin, dataHome.path()), dataHome.path() + QStringLiteral("/vantrel-kvf/"));
+    EXPECT_TRUE(QDir(bin).isEmpty()) << "nothing is created beside an installed program";
+}
+
 TEST(ProgramFolder, UnwritableProgramFolderFallsBack)
 {
     if (::geteuid() == 0) {
