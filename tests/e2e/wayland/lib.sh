@@ -70,8 +70,9 @@ show_output() {
 # wl_msg ARGS...: swaymsg in the session.
 wl_msg() { wl_run swaymsg "$@"; }
 
-# wl_type ARGS...: wtype in the session (keys go to the focused window).
-wl_type() { wl_run wtype "$@"; }
+# wl_type ARGS...: wtype in the session (keys go to the focused window). It waits a little after making
+# its keyboard first: keys sent right after a new keymap are lost.
+wl_type() { wl_run wtype -s 150 "$@"; }
 
 # wl_windows: one line per window of the tree: "pid<TAB>focused(0/1)<TAB>app_id<TAB>title".
 wl_windows() {
