@@ -123,6 +123,10 @@ struct WaylandKeystrokes::Impl
     zwp_virtual_keyboard_manager_v1* manager = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     std::chrono::milliseconds settle{60};
+    // At most about 4000 keys a second besides the round trip: a compositor drops a program whose
+    // unread input fills its buffers, so a target that stalls briefly gets only so many meanwhile.
+    std::chrono::microseconds keyInterval{250};
+    std::chrono::steady_clock::time_point lastKey;
 
     // The keymap the compositor has: the keysym of each evdev code (0: no key), and the key counter at
     // each key's last press.
@@ -320,6 +324,11 @@ struct WaylandKeystrokes::Impl
             // One key at a time: the compositor has passed it on before the next one, so no program
             // is flooded with more keys than it reads.
             wl_display_roundtrip(display);
+            const auto next = lastKey + keyInterval;
+            if (const auto now = std::chrono::steady_clock::now(); now < next) {
+                std::this_thread::sleep_until(next);
+            }
+            lastKey = std::chrono::steady_clock::now();
         }
     }
 
