@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -14,6 +15,7 @@ TSystray::TSystray(QWidget* owner, platform::SystemTray* tray) : QObject(owner),
     OnDblClick = [this](TSystray* sender) { RestoreApplication(sender); };
     OnRightClick = [this](TSystray* sender) { PopupAtCursor(sender); };
     setObjectName(QStringLiteral("Systray1"));
+    m_singleActivation = QGuiApplication::platformName() == QLatin1String("wayland");
     m_owner->installEventFilter(this);
 }
 
@@ -45,7 +47,11 @@ void TSystray::AddIcon()
         }
         switch (reason) {
         case QSystemTrayIcon::Trigger:
-            LeftClick();
+            if (m_singleActivation) {
+                DblClick();
+            } else {
+                LeftClick();
+            }
             break;
         case QSystemTrayIcon::DoubleClick:
             DblClick();
