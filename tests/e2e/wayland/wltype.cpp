@@ -2,6 +2,7 @@
 // (TypeText over WaylandKeystrokes), for the end-to-end tests and the typing benchmark.
 //   kvf_wltype FILE              types FILE's bytes; prints the seconds it took on standard output
 //   kvf_wltype --paste           presses Ctrl+V
+//   kvf_wltype --keys VK...      taps keys by the program's virtual-key numbers (13 Enter, 40 Down, 93 Menu)
 //   kvf_wltype --is-character N  exit status 0 when TypeText types byte N as a character, 1 when as a key
 // Exit status 2: no virtual keyboard in this session.
 #include "guard/Keyboard.h"
@@ -17,7 +18,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
+    if (argc < 2) {
         std::fprintf(stderr, "usage: kvf_wltype FILE | --paste | --is-character N\n");
         return 64;
     }
@@ -31,6 +32,12 @@ int main(int argc, char** argv)
     if (!keys.Available()) {
         std::fprintf(stderr, "kvf_wltype: no virtual keyboard on this display\n");
         return 2;
+    }
+    if (arg == "--keys") {
+        for (int i = 2; i < argc; ++i) {
+            kvf::guard::PressKeyWithModifiers(keys, std::atoi(argv[i]), 0, false);
+        }
+        return 0;
     }
     if (arg == "--paste") {
         kvf::guard::PressKeyWithModifiers(keys, kvf::guard::kVkV, kvf::guard::CtrlModifier, false);
