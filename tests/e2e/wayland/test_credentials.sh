@@ -47,22 +47,25 @@ wl_focus "$box" || fail "the KEY box has no focus"
 wl_type 'e2e key' -k Return
 MAIN=$(wl_find_window "$KVF_PID" 'Vantrel' 20) || { show_output; fail "no main window after the key"; }
 wl_focus "$MAIN" || fail "the main window has no focus"
-wl_type -k Tab # from the tab bar into the Passwords list
+wl_run "$KVF_WLTYPE" --keys 9 # Tab: from the tab bar into the Passwords list
 
-# account_command ROW GROUP ITEM: GROUP > ITEM of the Passwords list's context menu on ROW (keyboard
-# only: the headless seat has no pointer). GROUP 1 Copy, 2 Send, 3 Paste; ITEM 0 user name, 1 password.
+# account_command ROW GROUP ITEM: GROUP > ITEM of the Passwords list's context menu on ROW, by keys only
+# (the headless seat has no pointer), typed by kvf_wltype by virtual-key number. GROUP 1 Copy, 2 Send,
+# 3 Paste; ITEM 0 user name, 1 password. End then Home: a row becomes selected only when the current row
+# changes.
 account_command() {
-    local row=$1 group=$2 item=$3 i
+    local row=$1 group=$2 item=$3 i keys=(35 36)
     wl_focus "$MAIN" || fail "the main window has no focus"
-    wl_type -k Home
-    for ((i = 0; i < row; i++)); do wl_type -k Down; done
-    wl_type -k Menu
+    for ((i = 0; i < row; i++)); do keys+=(40); done
+    wl_run "$KVF_WLTYPE" --keys "${keys[@]}" 93 # Menu
     sleep 0.5
-    for ((i = 0; i <= group; i++)); do wl_type -k Down; done
-    wl_type -k Right
+    keys=()
+    for ((i = 0; i <= group; i++)); do keys+=(40); done
+    wl_run "$KVF_WLTYPE" --keys "${keys[@]}" 39 # Right: the submenu
     sleep 0.3
-    for ((i = 0; i < item; i++)); do wl_type -k Down; done
-    wl_type -k Return
+    keys=()
+    for ((i = 0; i < item; i++)); do keys+=(40); done
+    wl_run "$KVF_WLTYPE" --keys "${keys[@]}" 13
 }
 
 wl_gtk_entry GTK "$SANDBOX/gtk.log"
