@@ -195,8 +195,7 @@ struct WaylandKeystrokes::Impl
     static std::uint32_t Now()
     {
         using namespace std::chrono;
-        return static_cast<std::uint32_t>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
 
     unsigned Find(xkb_keysym_t keysym) const
