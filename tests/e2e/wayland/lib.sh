@@ -45,6 +45,13 @@ wl_cleanup() {
     for pid in "${WL_STARTED_PIDS[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
+    # Services the test's D-Bus started on demand (portals, accessibility bus) live in this sandbox too:
+    # those whose XDG_RUNTIME_DIR is ours.
+    for pid in $(pgrep -u "$WL_USER" 2>/dev/null || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$SANDBOX/run"; then
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$SANDBOX"
 }
 trap wl_cleanup EXIT
