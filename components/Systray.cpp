@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QSystemTrayIcon>
@@ -15,6 +16,7 @@ TSystray::TSystray(QWidget* owner, platform::SystemTray* tray) : QObject(owner),
     OnDblClick = [this](TSystray* sender) { RestoreApplication(sender); };
     OnRightClick = [this](TSystray* sender) { PopupAtCursor(sender); };
     setObjectName(QStringLiteral("Systray1"));
+    m_singleActivation = QGuiApplication::platformName() == QLatin1String("wayland");
     m_owner->installEventFilter(this);
 }
 
@@ -49,7 +51,11 @@ void TSystray::AddIcon()
         const QScopedValueRollback<bool> handling(m_handling, true);
         switch (reason) {
         case QSystemTrayIcon::Trigger:
-            LeftClick();
+            if (m_singleActivation) {
+                DblClick();
+            } else {
+                LeftClick();
+            }
             break;
         case QSystemTrayIcon::DoubleClick:
             DblClick();

@@ -52,6 +52,12 @@ public:
     virtual void LeftClick();
     virtual void RightClick();
 
+    // Whether a single activation of the icon counts as the double click: on Wayland the tray is a
+    // StatusNotifierItem, whose hosts send one activation and never a double click. Set at construction
+    // from the Qt platform.
+    bool SingleActivationRestores() const { return m_singleActivation; }
+    void SetSingleActivationRestores(bool single) { m_singleActivation = single; }
+
     // Minimises the application: straight into the notification area when the icon may be shown there.
     void MinimizeApplication();
 
@@ -74,6 +80,7 @@ private:
     bool m_enabled = true;
     bool m_restoring = false; // RestoreApplication is bringing the window back
     bool m_handling = false;  // a mouse action's handler runs
+    bool m_singleActivation = false;
     QIcon m_icon;
     QString m_hint;
     QPointer<QMenu> m_popupMenu; // not owned; none once the menu is gone

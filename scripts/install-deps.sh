@@ -11,7 +11,7 @@ packages=(
   xvfb openbox xdotool xclip x11-utils x11-xkb-utils trayer xterm
   shared-mime-info desktop-file-utils xdg-utils
   fonts-dejavu-core
-  python3 python3-gi gir1.2-gtk-3.0 gdb ccache jq
+  python3 python3-gi gir1.2-gtk-3.0 gdb ccache jq bc
   librsvg2-bin dpkg-dev file lintian appstream man-db libfile-mimeinfo-perl
   libwayland-dev libxkbcommon-dev qt6-wayland wayland-protocols
   sway wtype wl-clipboard grim waybar xdg-desktop-portal dbus-daemon

@@ -149,6 +149,23 @@ TEST_F(SystrayTest, AnActionArrivingWhileAHandlerRunsIsIgnored)
     EXPECT_EQ(dbl, 1) << "handled again once the first handler ended";
 }
 
+// A StatusNotifierItem host (the tray on Wayland) sends a single activation and never a double click.
+TEST_F(SystrayTest, SingleActivationRestoresWhereTheTrayHasNoDoubleClick)
+{
+    EXPECT_FALSE(systray->SingleActivationRestores()) << "set on the offscreen platform";
+    systray->SetSingleActivationRestores(true);
+    int left = 0;
+    systray->OnLeftClick = [&](TSystray*) { ++left; };
+    systray->MinimizeApplication();
+    QTest::qWait(50);
+    ASSERT_TRUE(systray->IconShown());
+    emit systray->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(systray->IconShown());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+}
+
 TEST_F(SystrayTest, RightClickOpensThePopupMenuAndNothingWithoutOne)
 {
     Minimize();

@@ -45,6 +45,13 @@ wl_cleanup() {
     for pid in "${WL_STARTED_PIDS[@]}"; do
         kill -9 "$pid" 2>/dev/null || true
     done
+    # Services the test's D-Bus started on demand (portals, accessibility bus) live in this sandbox too:
+    # those whose XDG_RUNTIME_DIR is ours.
+    for pid in $(pgrep -u "$WL_USER" 2>/dev/null || true); do
+        if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$SANDBOX/run"; then
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$SANDBOX"
 }
 trap wl_cleanup EXIT
@@ -70,8 +77,9 @@ show_output() {
 # wl_msg ARGS...: swaymsg in the session.
 wl_msg() { wl_run swaymsg "$@"; }
 
-# wl_type ARGS...: wtype in the session (keys go to the focused window).
-wl_type() { wl_run wtype "$@"; }
+# wl_type ARGS...: wtype in the session (keys go to the focused window). It waits a little after making
+# its keyboard first: keys sent right after a new keymap are lost.
+wl_type() { wl_run wtype -s 150 "$@"; }
 
 # wl_windows: one line per window of the tree: "pid<TAB>focused(0/1)<TAB>app_id<TAB>title".
 wl_windows() {
