@@ -1,6 +1,6 @@
 #include "app/StartUp.h"
 
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "cli/Json.h"
 
-#include "vault/Utf8.h"
+#include "core/Utf8.h"
 
 #include <charconv>
 

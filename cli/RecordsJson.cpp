@@ -1,7 +1,7 @@
 #include "cli/RecordsJson.h"
 
 #include "cli/Json.h"
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 #include "vault/FieldRule.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "guard/Keyboard.h"
 
 #include "core/Secure.h"
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "core/Secure.h"
 #include "guard/Keyboard.h"
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QLineEdit>
 #include <QTimer>

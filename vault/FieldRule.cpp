@@ -1,7 +1,7 @@
 #include "vault/FieldRule.h"
 
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
+#include "core/Cp1252.h"
+#include "core/Utf8.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The vault file: records to plain lines, lines encrypted one by one on a single 8-bit CFB chain,
 // and back. Qt-free: the program, kvf-cli and the fuzzers share it. All texts here are
-// Windows-1252 byte strings; callers convert at their own boundary (Cp1252.h).
+// Windows-1252 byte strings; callers convert at their own boundary (core/Cp1252.h).
 
 #include "core/FileError.h"
 #include "core/Secure.h"

@@ -4,7 +4,7 @@
 
 #include "cli/Json.h"
 #include "cli/RecordsJson.h"
-#include "vault/Utf8.h"
+#include "core/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

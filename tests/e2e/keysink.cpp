@@ -15,7 +15,7 @@
 #include <X11/keysym.h>
 
 #include "tests/e2e/XClient.h"
-#include "vault/Utf8.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,5 @@
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
+#include "vault/FieldRule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tools/gui/FileCommands.h"
 
 #include "core/Secure.h"
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
+#include "core/Cp1252.h"
+#include "core/Utf8.h"
 #include "vault/gui/FilePath.h"
 #include "vault/gui/SecureUtf8.h"
 

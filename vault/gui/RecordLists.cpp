@@ -1,6 +1,6 @@
 #include "vault/gui/RecordLists.h"
 
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 #include "vault/FieldRule.h"
 #include "vault/VaultFile.h"
 #include "vault/gui/SecureUtf8.h"

@@ -1,8 +1,8 @@
 #include "vault/gui/VaultCommands.h"
 
 #include "core/ReadFile.h"
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
+#include "core/Cp1252.h"
+#include "core/Utf8.h"
 #include "vault/gui/FilePath.h"
 #include "vault/gui/SecureUtf8.h"
 

@@ -1,5 +1,5 @@
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
+#include "core/Cp1252.h"
+#include "core/Utf8.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "vault/Utf8.h"
+#include "core/Utf8.h"
 
 #include <cstdio>
 

@@ -2,7 +2,6 @@
 // Windows-1252, the single-byte code page of vault files and key texts, at the boundary to UTF-8.
 
 #include "core/Secure.h"
-#include "vault/FieldRule.h"
 
 #include <optional>
 #include <string>
