@@ -35,7 +35,7 @@ constexpr std::array<unsigned char, 221> kStoredAbout = {
 
 QString FromStored(std::span<const unsigned char> stored)
 {
-    return QString::fromStdString(vault::Cp1252ToUtf8(UnscrambleText(stored)));
+    return QString::fromStdString(core::Cp1252ToUtf8(UnscrambleText(stored)));
 }
 
 } // namespace

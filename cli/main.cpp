@@ -4,6 +4,7 @@
 #include "cli/Json.h"
 #include "cli/KeyInput.h"
 #include "cli/RecordsJson.h"
+#include "core/Cp1252.h"
 #include "core/ReadFile.h"
 #include "core/Secure.h"
 #include "tools/FileContainer.h"
@@ -78,7 +79,7 @@ using core::SecureString;
 SecureString ReadKey(const Options& options, bool confirm)
 {
     const SecureString typed = options.keyStdin ? cli::ReadKeyLine(stdin) : cli::ReadKeyFromTerminal(confirm);
-    return cli::KeyToCp1252(typed);
+    return core::KeyToCp1252(typed);
 }
 
 int Export(const Options& options)

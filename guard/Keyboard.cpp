@@ -1,7 +1,7 @@
 #include "guard/Keyboard.h"
 
-#include "core/Secure.h"
 #include "core/Cp1252.h"
+#include "core/Secure.h"
 
 #include <QString>
 
@@ -41,7 +41,7 @@ char32_t CharacterOf(unsigned char byte)
     if (byte < 0x80 || byte >= 0xA0) {
         return byte; // the rest of Windows-1252 equals Latin-1
     }
-    const QString character = QString::fromStdString(vault::Cp1252ToUtf8(std::string(1, static_cast<char>(byte))));
+    const QString character = QString::fromStdString(core::Cp1252ToUtf8(std::string(1, static_cast<char>(byte))));
     return character.isEmpty() ? 0 : character[0].unicode();
 }
 

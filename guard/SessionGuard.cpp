@@ -1,8 +1,10 @@
 #include "guard/SessionGuard.h"
 
-#include "core/Secure.h"
-#include "guard/Keyboard.h"
 #include "core/Cp1252.h"
+#include "core/Secure.h"
+#include "core/Utf8.h"
+#include "guard/Keyboard.h"
+#include "vault/gui/SecureUtf8.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -18,22 +20,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kPasteHold = 500ms;
 const QString kBlank = QStringLiteral(" ");
-
-// Windows-1252 bytes of a field; a character the code page lacks (records cannot hold one) is left out.
-core::SecureString Windows1252(const QString& text)
-{
-    core::SecureString bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
-    core::SecureString byte;
-    for (QChar c : text) {
-        std::string utf8 = QString(c).toStdString();
-        if (vault::Utf8ToCp1252(utf8, byte)) {
-            bytes += byte;
-        }
-        core::WipeBytes(utf8.data(), utf8.size());
-    }
-    return bytes;
-}
 
 struct IntervalBox
 {
@@ -169,9 +155,17 @@ void SessionGuard::Timer2Timer()
     if (!CountdownTick(&m_missedTick2, m.state.SendCountdown, QStringLiteral("Data will be sent in "))) {
         return;
     }
-    const core::SecureString bytes = Windows1252(m.state.PendingSendText);
-    TypeText(*m.keys, bytes);
     m.Timer2->stop();
+    // Records hold only Windows-1252 text; a field that somehow does not is refused whole, never typed in part.
+    core::SecureString bytes;
+    try {
+        bytes = core::KeyToCp1252(vault::SecureUtf8(m.state.PendingSendText).View());
+    } catch (const core::KeyCharacterError& e) {
+        m.setStatus(QStringLiteral("Not sent: the field holds the character %1, which cannot be typed")
+                        .arg(QString::fromStdString(core::QuotedCharacter(e.Character()))));
+        return;
+    }
+    TypeText(*m.keys, bytes);
     m.setStatus(QStringLiteral("Data Sent"));
 }
 

@@ -102,7 +102,11 @@ TEST(KvfCli, ExitCodesAndMessages)
          "",
          "Cannot open file \"" + missing + "\". No such file or directory"},
         {{"--key-stdin", "export", example}, "", 1, "", "No key on standard input"},
-        {{"--key-stdin", "export", example}, "\xE4\xB8\xAD\n", 1, "", "U+4E2D, which Windows-1252 cannot hold"},
+        {{"--key-stdin", "export", example},
+         "\xE4\xB8\xAD\n",
+         1,
+         "",
+         "\"\xE4\xB8\xAD\" (U+4E2D), which Windows-1252 cannot hold"},
         {{"--key-stdin", "export", example}, "\xC3\n", 1, "", "not valid UTF-8"},
         {{"export", example}, "", 1, "", "No terminal to read the key from"},
     };

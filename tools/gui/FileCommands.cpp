@@ -1,7 +1,7 @@
 #include "tools/gui/FileCommands.h"
 
-#include "core/Secure.h"
 #include "core/Cp1252.h"
+#include "core/Secure.h"
 #include "core/Utf8.h"
 #include "vault/gui/FilePath.h"
 #include "vault/gui/SecureUtf8.h"
@@ -61,12 +61,11 @@ std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 {
     const core::SecureString utf8 = vault::SecureUtf8(text);
     text.fill(QChar(u'\0'));
-    auto key = std::make_unique<core::SecureString>();
-    char32_t bad = 0;
-    if (!vault::Utf8ToCp1252(utf8.View(), *key, &bad)) {
-        throw ContainerKeyError(FileCommands::KeyRefusal(bad).toStdString());
+    try {
+        return std::make_unique<core::SecureString>(core::KeyToCp1252(utf8.View()));
+    } catch (const core::KeyCharacterError& e) {
+        throw ContainerKeyError(FileCommands::KeyRefusal(e.Character()).toStdString());
     }
-    return key;
 }
 
 } // namespace
@@ -91,7 +90,7 @@ FileCommands::~FileCommands()
 
 QString FileCommands::KeyRefusal(char32_t character)
 {
-    return QString::fromStdString("The key holds the character " + vault::QuotedCharacter(character) +
+    return QString::fromStdString("The key holds the character " + core::QuotedCharacter(character) +
                                   ", which a container key cannot hold: keys are Windows-1252 text. Nothing was "
                                   "written.");
 }

@@ -37,7 +37,7 @@ const std::array<QChar, 256>& Cp1252Table()
         std::array<QChar, 256> t{};
         for (int b = 0; b < 256; ++b) {
             const std::string one(1, static_cast<char>(b));
-            const QString text = QString::fromStdString(Cp1252ToUtf8(one));
+            const QString text = QString::fromStdString(core::Cp1252ToUtf8(one));
             t[static_cast<std::size_t>(b)] = text.isEmpty() ? QChar() : text.at(0);
         }
         return t;
@@ -61,7 +61,7 @@ SecureString FieldToCp1252(const QString& text, const SectionLayout& layout, int
 {
     SecureString bytes;
     char32_t bad = 0;
-    if (Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
+    if (core::Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
         const auto fault = FindUnstorableCp1252(bytes.View());
         if (!fault) {
             return bytes;

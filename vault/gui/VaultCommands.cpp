@@ -1,7 +1,7 @@
 #include "vault/gui/VaultCommands.h"
 
-#include "core/ReadFile.h"
 #include "core/Cp1252.h"
+#include "core/ReadFile.h"
 #include "core/Utf8.h"
 #include "vault/gui/FilePath.h"
 #include "vault/gui/SecureUtf8.h"
@@ -34,13 +34,12 @@ const QString kCancel = QStringLiteral("Cancel");
 // The key text as the Windows-1252 bytes the key is derived from.
 SecureString KeyBytes(const QString& text)
 {
-    SecureString bytes;
-    char32_t bad = 0;
-    if (!Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
-        throw VaultError("The key holds the character " + QuotedCharacter(bad) +
+    try {
+        return core::KeyToCp1252(SecureUtf8(text).View());
+    } catch (const core::KeyCharacterError& e) {
+        throw VaultError("The key holds the character " + core::QuotedCharacter(e.Character()) +
                          ", which a vault key cannot hold. Choose a key of Windows-1252 characters.");
     }
-    return bytes;
 }
 
 } // namespace
