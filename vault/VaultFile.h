@@ -44,7 +44,7 @@ public:
 
 private:
     friend struct ParseResult ParseFileBytes(std::string_view, VaultCipher*, Lines*);
-    TKV_blowfish m_cipher;
+    crypto::TKV_blowfish m_cipher;
 };
 
 // Lines longer than 3 bytes are replaced by their encrypted Base64 text; the chain runs on.
