@@ -6,7 +6,7 @@
 #include "components/DropTarget.h"
 #include "platform/Prompter.h"
 #include "platform/Services.h"
-#include "vault/gui/CommandHost.h"
+#include "gui/CommandHost.h"
 #include "vault/gui/SharedState.h"
 
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "core/Secure.h"
 #include "core/Utf8.h"
 #include "guard/Keyboard.h"
-#include "vault/gui/SecureUtf8.h"
+#include "gui/SecureUtf8.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -6,7 +6,7 @@
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "tools/FileContainer.h"
-#include "vault/gui/CommandHost.h"
+#include "gui/CommandHost.h"
 #include "vault/gui/RecordLists.h"
 
 #include <QObject>

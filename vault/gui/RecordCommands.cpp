@@ -1,7 +1,7 @@
 #include "vault/gui/RecordCommands.h"
 
 #include "vault/FieldRule.h"
-#include "vault/gui/SecureUtf8.h"
+#include "gui/SecureUtf8.h"
 
 #include <QRegularExpression>
 #include <QTreeWidget>

@@ -5,7 +5,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
-#include "vault/gui/CommandHost.h"
+#include "gui/CommandHost.h"
 #include "vault/gui/RecordLists.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/Cp1252.h"
 #include "vault/FieldRule.h"
 #include "vault/VaultFile.h"
-#include "vault/gui/SecureUtf8.h"
+#include "gui/SecureUtf8.h"
 
 #include <QList>
 #include <QTreeWidget>

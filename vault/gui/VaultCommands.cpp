@@ -3,8 +3,8 @@
 #include "core/Cp1252.h"
 #include "core/ReadFile.h"
 #include "core/Utf8.h"
-#include "vault/gui/FilePath.h"
-#include "vault/gui/SecureUtf8.h"
+#include "gui/FilePath.h"
+#include "gui/SecureUtf8.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

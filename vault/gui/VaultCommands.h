@@ -5,7 +5,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "vault/VaultFile.h"
-#include "vault/gui/CommandHost.h"
+#include "gui/CommandHost.h"
 #include "vault/gui/RecordChanges.h"
 #include "vault/gui/RecordLists.h"
 #include "vault/gui/SharedState.h"
