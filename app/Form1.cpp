@@ -98,14 +98,14 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     SetUpTimers();
     SetUpSlidePopUp1();
 
-    m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
+    m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4);
     m_vaultCommands =
-        std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this), *m_prompter,
+        std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<gui::CommandHost&>(*this), *m_prompter,
                                                *m_services.fileDialogs, *m_services.messages);
-    m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
+    m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<gui::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
 
-    m_fileCommands = std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
+    m_fileCommands = std::make_unique<tools::FileCommands>(ui->ListView2, static_cast<gui::CommandHost&>(*this),
                                                            *m_prompter, *m_services.shell, m_programFolder);
     SetUpDropTarget();
     m_desktop = std::make_unique<tools::VirtualDesktop>(tools::VirtualDesktop::Context{

@@ -52,7 +52,7 @@ namespace kvf::app {
 
 // The state the commands share is the window's own (form.VaultKey and so on); it is handed to them as
 // vault::SharedState&. The window is also their CommandHost: status line, popups, keyboard entry.
-class Form1 : public QMainWindow, public vault::SharedState, private vault::CommandHost
+class Form1 : public QMainWindow, public vault::SharedState, private gui::CommandHost
 {
     Q_OBJECT
 public:

@@ -159,7 +159,7 @@ void SessionGuard::Timer2Timer()
     // Records hold only Windows-1252 text; a field that somehow does not is refused whole, never typed in part.
     core::SecureString bytes;
     try {
-        bytes = core::KeyToCp1252(vault::SecureUtf8(m.state.PendingSendText).View());
+        bytes = core::KeyToCp1252(gui::SecureUtf8(m.state.PendingSendText).View());
     } catch (const core::KeyCharacterError& e) {
         m.setStatus(QStringLiteral("Not sent: the field holds the character %1, which cannot be typed")
                         .arg(QString::fromStdString(core::QuotedCharacter(e.Character()))));

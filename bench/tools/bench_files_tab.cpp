@@ -55,7 +55,7 @@ public:
     bool Open(const QString&) override { return true; }
 };
 
-class StatusHost final : public kvf::vault::CommandHost
+class StatusHost final : public kvf::gui::CommandHost
 {
 public:
     QString status;
@@ -154,9 +154,8 @@ TabRun RunFilesTab(const fs::path& source, const fs::path& programFolder)
     QTreeWidget list;
     FixedPrompter prompter;
     NoShell shell;
-    kvf::vault::RecordLists lists(nullptr, nullptr, nullptr, &list);
     StatusHost host;
-    kvf::tools::FileCommands commands(lists, host, prompter, shell, QString::fromStdString(programFolder.string()));
+    kvf::tools::FileCommands commands(&list, host, prompter, shell, QString::fromStdString(programFolder.string()));
     commands.Drop({QString::fromStdString(source.string())});
     list.setCurrentItem(list.topLevelItem(0));
 

@@ -59,7 +59,7 @@ QTreeWidgetItem* SelectedRow(QTreeWidget* list)
 // it to the worker moves no copy of it.
 std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 {
-    const core::SecureString utf8 = vault::SecureUtf8(text);
+    const core::SecureString utf8 = gui::SecureUtf8(text);
     text.fill(QChar(u'\0'));
     try {
         return std::make_unique<core::SecureString>(core::KeyToCp1252(utf8.View()));
@@ -70,9 +70,9 @@ std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 
 } // namespace
 
-FileCommands::FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
+FileCommands::FileCommands(QTreeWidget* files, gui::CommandHost& host, platform::Prompter& prompter,
                            platform::Shell& shell, QString programFolder, QObject* parent)
-    : QObject(parent), m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell),
+    : QObject(parent), m_files(files), m_host(host), m_prompter(prompter), m_shell(shell),
       m_programFolder(std::move(programFolder))
 {
     m_progressTimer = new QTimer(this);
@@ -103,7 +103,7 @@ QString FileCommands::FolderOf(ContainerDirection direction) const
 void FileCommands::Drop(const QStringList& droppedFiles)
 {
     for (const QString& name : droppedFiles) {
-        m_lists.Files()->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+        m_files->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
     }
 }
 
@@ -122,7 +122,7 @@ void FileCommands::Remove()
     if (!WaitUntilIdle()) {
         return;
     }
-    delete SelectedRow(m_lists.Files());
+    delete SelectedRow(m_files);
 }
 
 bool FileCommands::WaitUntilIdle()
@@ -148,7 +148,7 @@ void FileCommands::Transform(ContainerDirection direction)
     if (!WaitUntilIdle()) {
         return;
     }
-    const QTreeWidgetItem* row = SelectedRow(m_lists.Files());
+    const QTreeWidgetItem* row = SelectedRow(m_files);
     if (!row) {
         return;
     }
@@ -167,7 +167,7 @@ void FileCommands::Transform(ContainerDirection direction)
     m_total = 0;
     ShowProgress();
     m_progressTimer->start();
-    m_worker = std::jthread([this, direction, source = vault::ToPath(source), destination = vault::ToPath(destination),
+    m_worker = std::jthread([this, direction, source = gui::ToPath(source), destination = gui::ToPath(destination),
                              key = std::move(key)](std::stop_token stop) mutable {
         bool succeeded = false;
         try {

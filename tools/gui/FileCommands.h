@@ -3,11 +3,10 @@
 // Encrypt and Decrypt run the container's file operation on a worker thread, one at a time, with its
 // progress in the status line; the window stays responsive however large the file is.
 
+#include "gui/CommandHost.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "tools/FileContainer.h"
-#include "gui/CommandHost.h"
-#include "vault/gui/RecordLists.h"
 
 #include <QObject>
 #include <QString>
@@ -19,6 +18,7 @@
 #include <thread>
 
 class QTimer;
+class QTreeWidget;
 
 namespace kvf::tools {
 
@@ -33,10 +33,10 @@ class FileCommands : public QObject
 {
     Q_OBJECT
 public:
-    // The rows are those of lists.Files() (ListView2), one full path each; programFolder holds
+    // The rows are those of the Files list (ListView2), one full path each; programFolder holds
     // Container/Encrypted and Container/Decrypted.
-    FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
-                 platform::Shell& shell, QString programFolder, QObject* parent = nullptr);
+    FileCommands(QTreeWidget* files, gui::CommandHost& host, platform::Prompter& prompter, platform::Shell& shell,
+                 QString programFolder, QObject* parent = nullptr);
     // A running operation is abandoned; it leaves no file behind.
     ~FileCommands() override;
     FileCommands(const FileCommands&) = delete;
@@ -66,8 +66,8 @@ private:
     void ShowProgress();
     void Finish(bool succeeded);
 
-    vault::RecordLists& m_lists;
-    vault::CommandHost& m_host;
+    QTreeWidget* m_files;
+    gui::CommandHost& m_host;
     platform::Prompter& m_prompter;
     platform::Shell& m_shell;
     QString m_programFolder;

@@ -43,7 +43,7 @@ qsizetype CharacterCount(const QString& text)
 
 } // namespace
 
-RecordCommands::RecordCommands(RecordLists& lists, CommandHost& host, platform::Prompter& prompter,
+RecordCommands::RecordCommands(RecordLists& lists, gui::CommandHost& host, platform::Prompter& prompter,
                                platform::Shell& shell, platform::MessageBoxes& messages)
     : m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell), m_messages(messages)
 {
@@ -57,7 +57,7 @@ QString RecordCommands::UnstorableMessage(char32_t character)
 bool RecordCommands::Storable(const QStringList& fields)
 {
     for (const QString& field : fields) {
-        if (const auto bad = FindUnstorable(SecureUtf8(field).View())) {
+        if (const auto bad = FindUnstorable(gui::SecureUtf8(field).View())) {
             m_messages.Show(UnstorableMessage(*bad), QStringLiteral("ERROR"), platform::MessageIcon::Error);
             return false;
         }

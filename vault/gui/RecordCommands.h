@@ -16,7 +16,7 @@ namespace kvf::vault {
 class RecordCommands
 {
 public:
-    RecordCommands(RecordLists& lists, CommandHost& host, platform::Prompter& prompter, platform::Shell& shell,
+    RecordCommands(RecordLists& lists, gui::CommandHost& host, platform::Prompter& prompter, platform::Shell& shell,
                    platform::MessageBoxes& messages);
 
     void AddAccount();
@@ -46,7 +46,7 @@ private:
     void EditSelected(Section section, const QStringList& prompts);
 
     RecordLists& m_lists;
-    CommandHost& m_host;
+    gui::CommandHost& m_host;
     platform::Prompter& m_prompter;
     platform::Shell& m_shell;
     platform::MessageBoxes& m_messages;

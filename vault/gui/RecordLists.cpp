@@ -61,7 +61,7 @@ SecureString FieldToCp1252(const QString& text, const SectionLayout& layout, int
 {
     SecureString bytes;
     char32_t bad = 0;
-    if (core::Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
+    if (core::Utf8ToCp1252(gui::SecureUtf8(text).View(), bytes, &bad)) {
         const auto fault = FindUnstorableCp1252(bytes.View());
         if (!fault) {
             return bytes;
@@ -105,8 +105,8 @@ void FillList(QTreeWidget* list, OwnedItems& owned, bool replace)
 
 } // namespace
 
-RecordLists::RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWidget* notes, QTreeWidget* files)
-    : m_accounts(accounts), m_bookmarks(bookmarks), m_notes(notes), m_files(files)
+RecordLists::RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWidget* notes)
+    : m_accounts(accounts), m_bookmarks(bookmarks), m_notes(notes)
 {
 }
 

@@ -35,7 +35,7 @@ const QString kCancel = QStringLiteral("Cancel");
 SecureString KeyBytes(const QString& text)
 {
     try {
-        return core::KeyToCp1252(SecureUtf8(text).View());
+        return core::KeyToCp1252(gui::SecureUtf8(text).View());
     } catch (const core::KeyCharacterError& e) {
         throw VaultError("The key holds the character " + core::QuotedCharacter(e.Character()) +
                          ", which a vault key cannot hold. Choose a key of Windows-1252 characters.");
@@ -44,8 +44,9 @@ SecureString KeyBytes(const QString& text)
 
 } // namespace
 
-VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
-                             platform::FileDialogs& dialogs, platform::MessageBoxes& messages)
+VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, gui::CommandHost& host,
+                             platform::Prompter& prompter, platform::FileDialogs& dialogs,
+                             platform::MessageBoxes& messages)
     : m_lists(lists), m_state(state), m_host(host), m_prompter(prompter), m_dialogs(dialogs),
       m_messages(messages), m_changes{lists.List(Section::Accounts), lists.List(Section::Bookmarks),
                                       lists.List(Section::Notes)}
@@ -93,7 +94,7 @@ void VaultCommands::Save()
     Records records = m_lists.ToRecords();
 
     // Asked here rather than by the dialog: the dialog sees the name before ".KVF" is added.
-    const auto target = WithVaultExtension(ToPath(*chosen));
+    const auto target = WithVaultExtension(gui::ToPath(*chosen));
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) &&
         m_messages.Ask(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
@@ -156,7 +157,7 @@ VaultCommands::LoadOutcome VaultCommands::Load()
         return LoadOutcome::Cancelled;
     }
     // The records on screen stay until a vault has been read and recognised.
-    const SecureString bytes = core::ReadFileBytes(ToPath(*chosen));
+    const SecureString bytes = core::ReadFileBytes(gui::ToPath(*chosen));
     const std::optional<QString> key = ChooseKey();
     const LoadOutcome outcome = LoadBytes(bytes.View(), *chosen, key, true);
     if (outcome == LoadOutcome::InvalidKey && !key) {
@@ -175,7 +176,7 @@ VaultCommands::LoadOutcome VaultCommands::Load()
 
 VaultCommands::LoadOutcome VaultCommands::StartupLoad()
 {
-    const SecureString bytes = core::ReadFileBytes(ToPath(m_state.StartupVaultPath));
+    const SecureString bytes = core::ReadFileBytes(gui::ToPath(m_state.StartupVaultPath));
     const std::optional<QString> key = AskKey();
     // At start-up the lists are empty; after a failed start a repeated start-up load appends. A damaged vault
     // refused here leaves the program running with nothing loaded, as an unreadable file does.

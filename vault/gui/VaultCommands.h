@@ -22,7 +22,7 @@ class VaultCommands
 public:
     enum class LoadOutcome { Loaded, InvalidKey, Cancelled };
 
-    VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
+    VaultCommands(RecordLists& lists, SharedState& state, gui::CommandHost& host, platform::Prompter& prompter,
                   platform::FileDialogs& dialogs, platform::MessageBoxes& messages);
     VaultCommands(const VaultCommands&) = delete;
     VaultCommands& operator=(const VaultCommands&) = delete;
@@ -58,7 +58,7 @@ private:
 
     RecordLists& m_lists;
     SharedState& m_state;
-    CommandHost& m_host;
+    gui::CommandHost& m_host;
     platform::Prompter& m_prompter;
     platform::FileDialogs& m_dialogs;
     platform::MessageBoxes& m_messages;

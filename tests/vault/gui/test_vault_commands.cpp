@@ -75,7 +75,7 @@ Lists Appended(Lists lists, const Lists& more)
 const Lists kOnScreen = {{{"Old", "oldUser", "oldPass"}}, {{"old.example", "Misc"}}, {{"old note", "01/02/2003"}}};
 
 // Members are public so that table rows can drive the fixture.
-class VaultCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
+class VaultCommandsTest : public ::testing::Test, public kvf::gui::CommandHost
 {
 public:
     // The window's side, recorded.
