@@ -402,7 +402,6 @@ TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
     EXPECT_EQ(List("ListView1")->topLevelItem(0)->text(1), QStringLiteral("anna"));
     EXPECT_EQ(List("ListView3")->topLevelItemCount(), 1);
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("List Loaded"));
-    EXPECT_EQ(m_form->VaultKey, QStringLiteral("secret"));
     EXPECT_EQ(m_form->windowTitle(), kStart);
     EXPECT_EQ(m_form->PasswordDisplay, QStringLiteral("hide"));
     EXPECT_FALSE(m_form->StartupLoad);

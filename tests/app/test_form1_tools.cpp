@@ -45,7 +45,9 @@ protected:
         auto clipboard = std::make_unique<fake::FakeClipboard>();
         m_clipboard = clipboard.get();
         services.clipboard = std::move(clipboard);
-        services.messages = std::make_unique<fake::FakeMessageBoxes>();
+        auto messages = std::make_unique<fake::FakeMessageBoxes>();
+        m_messages = messages.get();
+        services.messages = std::move(messages);
         auto dialogs = std::make_unique<fake::FakeFileDialogs>();
         m_dialogs = dialogs.get();
         services.fileDialogs = std::move(dialogs);
@@ -93,6 +95,7 @@ protected:
     fake::ScriptedPrompter m_prompter;
     fake::FakeClipboard* m_clipboard = nullptr;
     fake::FakeFileDialogs* m_dialogs = nullptr;
+    fake::FakeMessageBoxes* m_messages = nullptr;
     fake::FakeWorkspaces* m_workspaces = nullptr;
     fake::FakeProcesses* m_processes = nullptr;
     std::unique_ptr<Form1> m_form;
@@ -139,8 +142,10 @@ TEST_F(Form1ToolsTest, SaveWithAnEmptyKeyboardFieldUsesTheEmptyKey)
     Start();
     Trigger(m_form.get(), "Vkeyboard1");
     m_dialogs->saveAnswers.emplace_back(SavedVaultPath());
+    m_messages->answers.push_back(kvf::platform::Answer::Yes); // "an empty key protects nothing": save anyway
     Trigger(m_form.get(), "Save1");
     EXPECT_TRUE(m_prompter.asked.empty());
+    EXPECT_EQ(m_messages->asked.size(), 1u);
     EXPECT_TRUE(Opens(""));
 }
 

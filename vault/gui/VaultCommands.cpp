@@ -30,6 +30,25 @@ const QString kReplaceCaption = QStringLiteral("Confirm Save As");
 const QString kDamagedCaption = QStringLiteral("Damaged Vault");
 const QString kLoadReadable = QStringLiteral("Load what can be read");
 const QString kCancel = QStringLiteral("Cancel");
+const QString kEmptyKeyQuestion =
+    QStringLiteral("The key is empty: an empty key protects nothing, anyone can read the vault.\nSave it anyway?");
+
+// Overwrites a copy of key text Qt handed out once it has been converted.
+class Wiped
+{
+public:
+    explicit Wiped(QString& text) : m_text(text) {}
+    ~Wiped()
+    {
+        m_text.fill(QChar());
+        m_text.clear();
+    }
+    Wiped(const Wiped&) = delete;
+    Wiped& operator=(const Wiped&) = delete;
+
+private:
+    QString& m_text;
+};
 
 // The key text as the Windows-1252 bytes the key is derived from.
 SecureString KeyBytes(const QString& text)
@@ -53,31 +72,37 @@ VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, gui::Comman
 {
 }
 
-std::optional<QString> VaultCommands::AskKey()
+std::optional<SecureString> VaultCommands::AskKey(const QString& prompt)
 {
-    m_state.VaultKey.clear();
-    if (!m_prompter.PromptForText(kKeyCaption, kKeyPrompt, m_state.VaultKey, true)) {
+    QString typed;
+    const bool answered = m_prompter.PromptForText(kKeyCaption, prompt, typed, true);
+    Wiped wiped(typed);
+    if (!answered) {
         return std::nullopt;
     }
-    return m_state.VaultKey;
+    return KeyBytes(typed);
 }
 
-std::optional<QString> VaultCommands::ChooseKey()
+std::optional<SecureString> VaultCommands::ChooseKey()
 {
     if (m_state.KeyboardKeyMode) {
-        m_state.VaultKey = m_host.KeyboardEntryText();
-        return m_state.VaultKey;
+        QString entry = m_host.KeyboardEntryText();
+        Wiped wiped(entry);
+        return KeyBytes(entry);
     }
-    return AskKey();
+    return AskKey(kKeyPrompt);
 }
 
-bool VaultCommands::KeyConfirmed(const QString& key)
+bool VaultCommands::KeyConfirmed(const SecureString& key)
 {
-    QString again;
-    const bool answered = m_prompter.PromptForText(kKeyCaption, kConfirmPrompt, again, true);
-    const bool same = answered && again == key;
-    again.fill(QChar());
-    again.clear();
+    std::optional<SecureString> again;
+    try {
+        again = AskKey(kConfirmPrompt);
+    } catch (const VaultError&) {
+        again = SecureString(); // a character no key can hold differs from the key
+    }
+    const bool answered = again.has_value();
+    const bool same = answered && *again == key;
     if (answered && !same) {
         m_messages.Show(QStringLiteral("The two keys differ. Nothing was saved."), kKeyCaption,
                         platform::MessageIcon::Error);
@@ -103,31 +128,33 @@ void VaultCommands::Save()
         return;
     }
 
-    const std::optional<QString> key = ChooseKey();
-    if (!key) {
+    // The key lives only as long as this Save, in a wiping string.
+    const std::optional<SecureString> VaultKey = ChooseKey();
+    if (!VaultKey) {
         return; // a cancelled key must not write the passwords in plain text
     }
-    const SecureString keyBytes = KeyBytes(*key);
     // A mistyped key would lock every record away, so a typed key is typed twice.
-    if (!m_state.KeyboardKeyMode && !KeyConfirmed(*key)) {
+    if (!m_state.KeyboardKeyMode && !KeyConfirmed(*VaultKey)) {
+        return;
+    }
+    if (VaultKey->empty() && m_messages.Ask(kEmptyKeyQuestion, kKeyCaption, false) != platform::Answer::Yes) {
         return;
     }
 
-    SaveVault(target, records, keyBytes.View(), &m_memo2);
+    SaveVault(target, records, VaultKey->View());
     m_changes.MarkSaved();
     m_host.SetStatus(kListSaved);
 }
 
 VaultCommands::LoadOutcome VaultCommands::LoadBytes(std::string_view fileBytes, const QString& path,
-                                                    const std::optional<QString>& key, bool replace)
+                                                    const std::optional<SecureString>& key, bool replace)
 {
     ParseResult parsed;
     if (key) {
-        const SecureString keyBytes = KeyBytes(*key);
-        VaultCipher cipher(keyBytes.View());
-        parsed = ParseFileBytes(fileBytes, &cipher, &m_memo2); // the previous lines wipe themselves
+        VaultCipher cipher(key->View());
+        parsed = ParseFileBytes(fileBytes, &cipher);
     } else {
-        parsed = ParseFileBytes(fileBytes, nullptr, &m_memo2);
+        parsed = ParseFileBytes(fileBytes, nullptr);
     }
     if (!parsed.markerFound) {
         return LoadOutcome::InvalidKey;
@@ -158,9 +185,9 @@ VaultCommands::LoadOutcome VaultCommands::Load()
     }
     // The records on screen stay until a vault has been read and recognised.
     const SecureString bytes = core::ReadFileBytes(gui::ToPath(*chosen));
-    const std::optional<QString> key = ChooseKey();
-    const LoadOutcome outcome = LoadBytes(bytes.View(), *chosen, key, true);
-    if (outcome == LoadOutcome::InvalidKey && !key) {
+    const std::optional<SecureString> VaultKey = ChooseKey();
+    const LoadOutcome outcome = LoadBytes(bytes.View(), *chosen, VaultKey, true);
+    if (outcome == LoadOutcome::InvalidKey && !VaultKey) {
         // The key prompt was cancelled and the file is no vault saved without a key: the user gave up.
         return LoadOutcome::Cancelled;
     }
@@ -177,10 +204,10 @@ VaultCommands::LoadOutcome VaultCommands::Load()
 VaultCommands::LoadOutcome VaultCommands::StartupLoad()
 {
     const SecureString bytes = core::ReadFileBytes(gui::ToPath(m_state.StartupVaultPath));
-    const std::optional<QString> key = AskKey();
+    const std::optional<SecureString> VaultKey = AskKey(kKeyPrompt);
     // At start-up the lists are empty; after a failed start a repeated start-up load appends. A damaged vault
     // refused here leaves the program running with nothing loaded, as an unreadable file does.
-    const LoadOutcome outcome = LoadBytes(bytes.View(), m_state.StartupVaultPath, key, false);
+    const LoadOutcome outcome = LoadBytes(bytes.View(), m_state.StartupVaultPath, VaultKey, false);
     if (outcome == LoadOutcome::Loaded) {
         m_host.ShowDueNotes();
     }

@@ -166,6 +166,9 @@ public:
         if (replace && QFile::exists(PathOf(target))) {
             m_messages.answers.push_back(*replace);
         }
+        if (key.isEmpty()) {
+            m_messages.answers.push_back(kvf::platform::Answer::Yes); // save with the empty key
+        }
         m_dialogs.saveAnswers.emplace_back(PathOf(name));
         m_prompter.Answer(key).Answer(key);
         Save(false);
@@ -191,7 +194,6 @@ public:
     mutable int m_keyboardReads = 0;
     QString m_keyboardText;
     kvf::vault::SharedState m_state;
-    QString& m_vaultKey = m_state.VaultKey;
     std::unique_ptr<kvf::vault::RecordLists> m_lists;
     std::unique_ptr<VaultCommands> m_commands;
 };
@@ -229,18 +231,19 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     Fill(c.lists);
 
     // Save: the key comes from the prompt (starting empty) or from the keyboard, never both.
-    m_vaultKey = QStringLiteral("key of an earlier command");
     m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("vault")));
     if (c.saveFromKeyboard) {
         m_keyboardText = c.saveKey;
     } else {
         m_prompter.Answer(c.saveKey).Answer(c.saveKey);
     }
+    if (c.saveKey.isEmpty()) {
+        m_messages.answers.push_back(kvf::platform::Answer::Yes);
+    }
     Save(c.saveFromKeyboard);
 
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Saved")});
     EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("vault.KVF")});
-    EXPECT_EQ(m_vaultKey, c.saveKey);
     EXPECT_EQ(m_keyboardReads, c.saveFromKeyboard ? 1 : 0);
     if (c.saveFromKeyboard) {
         EXPECT_TRUE(m_prompter.asked.empty());
@@ -256,9 +259,9 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
         }
     }
     const std::size_t rows = c.lists.accounts.size() + c.lists.bookmarks.size() + c.lists.notes.size();
-    EXPECT_EQ(m_commands->Memo2().size(), rows + 3);
     // Nothing readable reaches the disk: no marker, no field.
     const QByteArray stored = ReadAll(PathOf(QStringLiteral("vault.KVF")));
+    EXPECT_EQ(static_cast<std::size_t>(stored.count('\n')), rows + 3);
     EXPECT_FALSE(stored.contains(kvf::vault::kAccountsMarker.data()));
     EXPECT_FALSE(stored.contains("anna"));
     EXPECT_EQ(m_dueNoteChecks, 0);
@@ -278,7 +281,6 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
     EXPECT_EQ(m_dueNoteChecks, 1);
     EXPECT_EQ(m_prompter.asked.size(), c.loadFromKeyboard ? 0u : 1u);
-    EXPECT_EQ(m_vaultKey, c.loadKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
@@ -290,6 +292,36 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
                                            RoundTripCase{"EmptyKeyboardKey", true, "", true, "", kSample},
                                            RoundTripCase{"EmptyLists", false, "k", false, "k", Lists{}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An empty key protects nothing: Save asks first, and only Yes writes the vault, from the prompt and from the
+// virtual keyboard alike.
+TEST_F(VaultCommandsTest, AnEmptyKeyIsSavedOnlyWhenTheUserAgrees)
+{
+    for (const bool fromKeyboard : {false, true}) {
+        for (const auto answer : {kvf::platform::Answer::No, kvf::platform::Answer::Yes}) {
+            SCOPED_TRACE(testing::Message()
+                         << "keyboard " << fromKeyboard << " yes " << (answer == kvf::platform::Answer::Yes));
+            QFile::remove(PathOf(QStringLiteral("empty.KVF")));
+            Fill(kSample);
+            ResetRecords();
+            m_messages.asked.clear();
+            m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("empty")));
+            if (fromKeyboard) {
+                m_keyboardText.clear();
+            } else {
+                m_prompter.Answer(QString()).Answer(QString());
+            }
+            m_messages.answers = {answer};
+            Save(fromKeyboard);
+            ASSERT_EQ(m_messages.asked.size(), 1u);
+            EXPECT_TRUE(m_messages.asked[0].text.contains(QStringLiteral("empty key protects nothing")));
+            EXPECT_FALSE(m_messages.asked[0].withCancel);
+            const bool yes = answer == kvf::platform::Answer::Yes;
+            EXPECT_EQ(FilesInDir(), yes ? QStringList{QStringLiteral("empty.KVF")} : QStringList{});
+            EXPECT_EQ(m_statuses, yes ? QStringList{QStringLiteral("List Saved")} : QStringList{});
+        }
+    }
+}
 
 // Vaults written by an independent implementation, as Windows writes them: Windows-1252 fields, the
 // key hashed as its Windows-1252 bytes.
@@ -945,7 +977,6 @@ TEST_P(Startup, AsksTheKeyAndAppendsOnlyWhenAVaultIsFound)
     } else {
         m_prompter.Cancel();
     }
-    m_vaultKey = QStringLiteral("stale");
     EXPECT_EQ(StartupLoad(PathOf(QStringLiteral("start.KVF"))), c.outcome);
 
     ASSERT_EQ(m_prompter.asked.size(), 1u);
