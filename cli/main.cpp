@@ -5,6 +5,7 @@
 #include "cli/KeyInput.h"
 #include "cli/RecordsJson.h"
 #include "core/Cp1252.h"
+#include "core/NoDumps.h"
 #include "core/ReadFile.h"
 #include "core/Secure.h"
 #include "tools/FileContainer.h"
@@ -190,6 +191,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before any key or record is in memory.
+    kvf::core::ForbidDumps();
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {
