@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -146,8 +147,24 @@ void SessionGuard::Timer1Timer()
 
 void SessionGuard::Send(Field field)
 {
-    StartCountdown(m.Timer2, field, m.state.SendCountdown, m.state.SendInterval, true,
-                   [this](const QString& text) { m.state.PendingSendText = text; });
+    WipePendingSendText();
+    StartCountdown(m.Timer2, field, m.state.SendCountdown, m.state.SendInterval, true, [this](const QString& text) {
+        // Records hold only Windows-1252 text; a field that somehow does not is refused whole, never typed in part.
+        try {
+            m_pendingSendText = core::KeyToCp1252(gui::SecureUtf8(text).View());
+        } catch (const core::KeyCharacterError& e) {
+            throw std::runtime_error(
+                QStringLiteral("Not sent: the field holds the character %1, which cannot be typed.")
+                    .arg(QString::fromStdString(core::QuotedCharacter(e.Character())))
+                    .toStdString());
+        }
+    });
+}
+
+void SessionGuard::WipePendingSendText()
+{
+    core::WipeBytes(m_pendingSendText.data(), m_pendingSendText.size());
+    m_pendingSendText = core::SecureString(); // its block is wiped as it is released
 }
 
 void SessionGuard::Timer2Timer()
@@ -156,16 +173,8 @@ void SessionGuard::Timer2Timer()
         return;
     }
     m.Timer2->stop();
-    // Records hold only Windows-1252 text; a field that somehow does not is refused whole, never typed in part.
-    core::SecureString bytes;
-    try {
-        bytes = core::KeyToCp1252(gui::SecureUtf8(m.state.PendingSendText).View());
-    } catch (const core::KeyCharacterError& e) {
-        m.setStatus(QStringLiteral("Not sent: the field holds the character %1, which cannot be typed")
-                        .arg(QString::fromStdString(core::QuotedCharacter(e.Character()))));
-        return;
-    }
-    TypeText(*m.keys, bytes);
+    TypeText(*m.keys, m_pendingSendText);
+    WipePendingSendText();
     m.setStatus(QStringLiteral("Data Sent"));
 }
 

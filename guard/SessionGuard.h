@@ -3,6 +3,7 @@
 // expiry, the two intervals and the application lock. The main window's handlers call in here; the
 // countdown timers are the window's, ticked by it (or by a test) through the Timer handlers.
 
+#include "core/Secure.h"
 #include "platform/Clipboard.h"
 #include "platform/EventPause.h"
 #include "platform/Keystrokes.h"
@@ -42,7 +43,7 @@ class SessionGuard
 public:
     struct Context
     {
-        vault::SharedState& state; // intervals, countdowns, PendingSendText, LockCode
+        vault::SharedState& state; // intervals, countdowns, LockCode
         QLineEdit* Edit1;          // the clipboard conduit
         QTimer* Timer1;            // session countdown
         QTimer* Timer2;            // send countdown
@@ -80,6 +81,9 @@ public:
     // Puts text on the clipboard through Edit1.
     void PutOnClipboard(const QString& text, bool secret);
 
+    // The Windows-1252 text Send types when its countdown ends; wiped once typed.
+    const core::SecureString& PendingSendText() const { return m_pendingSendText; }
+
 private:
     std::optional<QString> SelectedField(Field field) const;
     bool AskUnlockCode();
@@ -91,8 +95,10 @@ private:
     // One tick of a countdown: true when it reached 0 and the caller acts; otherwise the status shows
     // "<prefix><n> secs". A tick during a paste's pause is only noted in missedTick (when given).
     bool CountdownTick(bool* missedTick, qint32& countdown, const QString& prefix);
+    void WipePendingSendText();
 
     Context m;
+    core::SecureString m_pendingSendText;
     bool m_pausing = false;
     bool m_missedTick1 = false;
     bool m_missedTick2 = false;

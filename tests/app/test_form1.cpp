@@ -816,7 +816,6 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     EXPECT_TRUE(Child<QTimer>("Timer1")->isActive());
     Trigger("Password2");
     EXPECT_TRUE(Child<QTimer>("Timer2")->isActive());
-    EXPECT_EQ(m_form->PendingSendText, QStringLiteral("pw1"));
 
     m_prompter.Answer(QStringLiteral("Code"));
     Trigger("LockApp1");

@@ -75,7 +75,6 @@ protected:
     qint32& SessionCountdown = shared.SessionCountdown;
     qint32& SendCountdown = shared.SendCountdown;
     qint32& PasteCountdown = shared.PasteCountdown;
-    QString& PendingSendText = shared.PendingSendText;
     QString& LockCode = shared.LockCode;
     QLineEdit Edit1;
     QTimer Timer1, Timer2, Timer4;
@@ -132,7 +131,7 @@ TEST_P(Countdowns, Send)
     EXPECT_EQ(Status(), (expected + QStringLiteral("Data Sent")).toStdString());
     EXPECT_EQ(Keys(), "c:b/shift c:o/shift c:b/shift flush");
     EXPECT_TRUE(clipboard.history.empty()) << "Send leaves the clipboard alone";
-    EXPECT_EQ(PendingSendText, QStringLiteral("bob"));
+    EXPECT_TRUE(guard().PendingSendText().empty()) << "the typed text is wiped once sent";
 }
 
 TEST_P(Countdowns, Paste)
@@ -173,7 +172,7 @@ TEST_F(SessionGuardTest, ChoosingAgainRestartsTheCountAndReplacesTheField)
     guard().Timer2Timer();
     guard().Send(Field::Password);
     EXPECT_EQ(SendCountdown, 5);
-    EXPECT_EQ(PendingSendText, QStringLiteral("pw"));
+    EXPECT_EQ(guard().PendingSendText(), "pw");
     SessionInterval = 3;
     guard().Copy(Field::UserName);
     guard().Timer1Timer();
@@ -195,7 +194,7 @@ TEST_F(SessionGuardTest, WithoutASelectedRowACommandOnlyStopsItsTimer)
     EXPECT_FALSE(Timer2.isActive());
     EXPECT_FALSE(Timer4.isActive());
     EXPECT_EQ(clipboard.history.size(), before);
-    EXPECT_EQ(PendingSendText, QStringLiteral("bob"));
+    EXPECT_TRUE(guard().PendingSendText().empty()) << "a stopped Send keeps nothing to type";
 }
 
 TEST_F(SessionGuardTest, FieldsAreTrimmedOfControlsAndBlanks)

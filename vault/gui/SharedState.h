@@ -20,7 +20,6 @@ struct SharedState
     qint32 SessionCountdown = 0;
     qint32 SendCountdown = 0;
     qint32 PasteCountdown = 0;
-    QString PendingSendText;
     QString LockCode;
     std::optional<int> VirtualDesktopHandle;
     std::optional<int> PreviousDesktopHandle;
