@@ -30,6 +30,8 @@ const QString kReplaceCaption = QStringLiteral("Confirm Save As");
 const QString kDamagedCaption = QStringLiteral("Damaged Vault");
 const QString kLoadReadable = QStringLiteral("Load what can be read");
 const QString kCancel = QStringLiteral("Cancel");
+const QString kReplace = QStringLiteral("Replace");
+const QString kChangedCaption = QStringLiteral("Vault Changed");
 const QString kEmptyKeyQuestion =
     QStringLiteral("The key is empty: an empty key protects nothing, anyone can read the vault.\nSave it anyway?");
 
@@ -110,6 +112,38 @@ bool VaultCommands::KeyConfirmed(const SecureString& key)
     return same;
 }
 
+std::optional<VaultCommands::FileStamp> VaultCommands::StampOf(const std::filesystem::path& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(path, error);
+    return FileStamp{error ? path : canonical, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool VaultCommands::SameFile(const FileStamp& a, const FileStamp& b)
+{
+    return a.path == b.path && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool VaultCommands::MayReplace(const std::filesystem::path& target, const QString& shownPath)
+{
+    const auto now = StampOf(target);
+    if (!m_vaultStamp || !now || now->path != m_vaultStamp->path || SameFile(*now, *m_vaultStamp)) {
+        return true;
+    }
+    // A second copy, kvf-cli or a sync tool wrote it: replacing it silently would drop that change.
+    return m_messages.AskChoice(
+        QStringLiteral("The vault \"%1\" was changed by another program since it was loaded. Replace it anyway?")
+            .arg(shownPath),
+        kChangedCaption, kReplace, kCancel);
+}
+
 void VaultCommands::Save()
 {
     const auto chosen = m_dialogs.SaveFile(kFilter);
@@ -141,7 +175,13 @@ void VaultCommands::Save()
         return;
     }
 
+    // Asked last, just before the write, so a change made while the prompts were open counts too.
+    if (!MayReplace(target, QFile::decodeName(QByteArray::fromStdString(target.native())))) {
+        return;
+    }
+
     SaveVault(target, records, VaultKey->View());
+    m_vaultStamp = StampOf(target);
     m_changes.MarkSaved();
     m_host.SetStatus(kListSaved);
 }
@@ -183,7 +223,9 @@ VaultCommands::LoadOutcome VaultCommands::Load()
     if (!chosen || chosen->isEmpty()) {
         return LoadOutcome::Cancelled;
     }
-    // The records on screen stay until a vault has been read and recognised.
+    // The records on screen stay until a vault has been read and recognised. The stamp is taken before the
+    // read: a change while reading then shows as a change.
+    const auto stamp = StampOf(gui::ToPath(*chosen));
     const SecureString bytes = core::ReadFileBytes(gui::ToPath(*chosen));
     const std::optional<SecureString> VaultKey = ChooseKey();
     const LoadOutcome outcome = LoadBytes(bytes.View(), *chosen, VaultKey, true);
@@ -195,6 +237,7 @@ VaultCommands::LoadOutcome VaultCommands::Load()
         m_host.SetStatus(kInvalidKey);
     }
     if (outcome == LoadOutcome::Loaded) {
+        m_vaultStamp = stamp;
         // Reminders belong to the notes just loaded, not to the ones a failed load left on screen.
         m_host.ShowDueNotes();
     }
@@ -203,12 +246,14 @@ VaultCommands::LoadOutcome VaultCommands::Load()
 
 VaultCommands::LoadOutcome VaultCommands::StartupLoad()
 {
+    const auto stamp = StampOf(gui::ToPath(m_state.StartupVaultPath));
     const SecureString bytes = core::ReadFileBytes(gui::ToPath(m_state.StartupVaultPath));
     const std::optional<SecureString> VaultKey = AskKey(kKeyPrompt);
     // At start-up the lists are empty; after a failed start a repeated start-up load appends. A damaged vault
     // refused here leaves the program running with nothing loaded, as an unreadable file does.
     const LoadOutcome outcome = LoadBytes(bytes.View(), m_state.StartupVaultPath, VaultKey, false);
     if (outcome == LoadOutcome::Loaded) {
+        m_vaultStamp = stamp;
         m_host.ShowDueNotes();
     }
     return outcome;

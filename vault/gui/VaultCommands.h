@@ -12,6 +12,9 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -55,6 +58,21 @@ private:
     LoadOutcome LoadBytes(std::string_view fileBytes, const QString& path, const std::optional<core::SecureString>& key,
                           bool replace);
 
+    // What the vault file was when this program last loaded or saved it: its path and its identity, size
+    // and modification time. A Save over it asks first when any of them changed.
+    struct FileStamp
+    {
+        std::filesystem::path path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+    static std::optional<FileStamp> StampOf(const std::filesystem::path& path);
+    static bool SameFile(const FileStamp& a, const FileStamp& b);
+    // False when the vault at target changed since it was loaded or saved here and the user keeps it.
+    bool MayReplace(const std::filesystem::path& target, const QString& shownPath);
+
     RecordLists& m_lists;
     SharedState& m_state;
     gui::CommandHost& m_host;
@@ -62,6 +80,7 @@ private:
     platform::FileDialogs& m_dialogs;
     platform::MessageBoxes& m_messages;
     RecordChanges m_changes;
+    std::optional<FileStamp> m_vaultStamp;
 };
 
 } // namespace kvf::vault

@@ -293,6 +293,59 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
                                            RoundTripCase{"EmptyLists", false, "k", false, "k", Lists{}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A Save over a vault another program changed since it was loaded or saved here asks first; Cancel (the
+// default) keeps the other program's change, Replace writes ours. An unchanged vault is replaced without it.
+TEST_F(VaultCommandsTest, SaveOverAVaultChangedByAnotherProgramAsks)
+{
+    const struct
+    {
+        const char* name;
+        bool changedElsewhere;
+        bool replace;
+    } cases[] = {{"unchanged", false, false}, {"changed, Cancel", true, false}, {"changed, Replace", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf(QStringLiteral("shared.KVF"));
+        QFile::remove(path);
+        Fill(kSample);
+        SaveAs(QStringLiteral("shared"), QStringLiteral("k"));
+        m_dialogs.openAnswers.emplace_back(path);
+        m_prompter.Answer(QStringLiteral("k"));
+        ASSERT_EQ(Load(false), LoadOutcome::Loaded);
+
+        // The other program: a record of its own, written the way kvf-cli import writes (a new file renamed
+        // over the old one).
+        const Lists other = {{{"Other", "otherUser", "otherPass"}}, {}, {}};
+        if (c.changedElsewhere) {
+            Fill(other);
+            kvf::vault::SaveVault(path.toStdString(), m_lists->ToRecords(), "k");
+        }
+        Fill(kOnScreen);
+        m_messages.choices.clear();
+        m_messages.choiceAnswers = {c.replace};
+        ResetRecords();
+        SaveAs(QStringLiteral("shared"), QStringLiteral("k"));
+
+        if (c.changedElsewhere) {
+            ASSERT_EQ(m_messages.choices.size(), 1u);
+            EXPECT_EQ(m_messages.choices[0].text,
+                      QStringLiteral("The vault \"%1\" was changed by another program since it was loaded. Replace it "
+                                     "anyway?")
+                          .arg(path));
+            EXPECT_EQ(m_messages.choices[0].acceptText, QStringLiteral("Replace"));
+            EXPECT_EQ(m_messages.choices[0].rejectText, QStringLiteral("Cancel"));
+        } else {
+            EXPECT_TRUE(m_messages.choices.empty());
+        }
+        const bool ours = !c.changedElsewhere || c.replace;
+        EXPECT_EQ(m_statuses, ours ? QStringList{QStringLiteral("List Saved")} : QStringList{});
+        m_dialogs.openAnswers.emplace_back(path);
+        m_prompter.Answer(QStringLiteral("k"));
+        ASSERT_EQ(Load(false), LoadOutcome::Loaded);
+        EXPECT_EQ(Contents(), ours ? kOnScreen : other);
+    }
+}
+
 // An empty key protects nothing: Save asks first, and only Yes writes the vault, from the prompt and from the
 // virtual keyboard alike.
 TEST_F(VaultCommandsTest, AnEmptyKeyIsSavedOnlyWhenTheUserAgrees)
