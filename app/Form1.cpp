@@ -391,6 +391,7 @@ void Form1::CreateSecondaryWindows()
         .save = [this] { ui->Save1->trigger(); },
         .prompter = m_prompter,
         .clipboard = m_services.clipboard.get(),
+        .copied = [this] { m_guard->StartSessionExpiry(); },
     });
     m_form3 = std::make_unique<tools::TForm3>(tools::TForm3::Context{
         .switchBack = [this] { return m_desktop->SwitchBack(VirtualDesktopHandle); },

@@ -135,6 +135,13 @@ void SessionGuard::Copy(Field field)
                    [this](const QString& text) { PutOnClipboard(text, true); });
 }
 
+void SessionGuard::StartSessionExpiry()
+{
+    m.Timer1->stop();
+    m.state.SessionCountdown = m.state.SessionInterval;
+    m.Timer1->start();
+}
+
 void SessionGuard::Timer1Timer()
 {
     if (!CountdownTick(&m_missedTick1, m.state.SessionCountdown, QStringLiteral("Session Expires in "))) {

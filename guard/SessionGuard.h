@@ -63,6 +63,8 @@ public:
     explicit SessionGuard(Context context);
 
     void Copy(Field field);
+    // Text another window put on the clipboard (the virtual keyboard's Copy): the same expiry countdown.
+    void StartSessionExpiry();
     void Send(Field field);
     void Paste(Field field);
     void Timer1Timer();

@@ -149,6 +149,28 @@ TEST_F(Form1ToolsTest, SaveWithAnEmptyKeyboardFieldUsesTheEmptyKey)
     EXPECT_TRUE(Opens(""));
 }
 
+// The keyboard's Copy puts the key on the clipboard with the same expiry as every other Copy: the session
+// countdown runs and, when it ends, a blank replaces the key.
+TEST_F(Form1ToolsTest, KeyboardCopyExpiresLikeEveryCopy)
+{
+    Start();
+    Trigger(m_form.get(), "Vkeyboard1");
+    KeyboardEntry()->setText(QStringLiteral("typed key"));
+    auto* timer1 = m_form->findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer1, nullptr);
+    EXPECT_FALSE(timer1->isActive());
+    Trigger(Window("Form2"), "Copy1");
+    ASSERT_FALSE(m_clipboard->history.empty());
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral("typed key"));
+    EXPECT_TRUE(timer1->isActive());
+    for (int tick = 0; tick < 30 && timer1->isActive(); ++tick) {
+        QMetaObject::invokeMethod(timer1, "timeout", Qt::DirectConnection);
+    }
+    EXPECT_FALSE(timer1->isActive());
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral(" "));
+    EXPECT_EQ(m_form->StatusText(0), QStringLiteral("Session Expired"));
+}
+
 TEST_F(Form1ToolsTest, VirtualDeskMenuCreatesAndSwitches)
 {
     Start();
