@@ -215,7 +215,6 @@ void Form1::SetUpGuard()
     Systray1->SetPopupMenu(ui->PopupMenu2);
     Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
     m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
-        .state = *this,
         .Edit1 = Edit1,
         .Timer1 = Timer1,
         .Timer2 = Timer2,
@@ -409,8 +408,8 @@ void Form1::ShowAtStart()
 void Form1::StartSteps()
 {
     setWindowTitle(StartCaption());
-    SessionInterval = 30;
-    SendInterval = 5;
+    m_guard->SessionInterval = 30;
+    m_guard->SendInterval = 5;
     m_services.sleeper->Sleep(kStartPause);
     DropFileTarget1->RegisterTarget(ui->ListView2);
     CreateFolders();

@@ -76,6 +76,7 @@ public:
     void ShowAtStart();
 
     QString StatusText(int panel) const;
+    const guard::SessionGuard& Guard() const { return *m_guard; }
     void SetStatusText(int panel, const QString& text);
 
     // The drop handler of DropFileTarget1 (files dropped on ListView2).

@@ -131,20 +131,20 @@ bool SessionGuard::CountdownTick(bool* missedTick, qint32& countdown, const QStr
 
 void SessionGuard::Copy(Field field)
 {
-    StartCountdown(m.Timer1, field, m.state.SessionCountdown, m.state.SessionInterval, false,
+    StartCountdown(m.Timer1, field, SessionCountdown, SessionInterval, false,
                    [this](const QString& text) { PutOnClipboard(text, true); });
 }
 
 void SessionGuard::StartSessionExpiry()
 {
     m.Timer1->stop();
-    m.state.SessionCountdown = m.state.SessionInterval;
+    SessionCountdown = SessionInterval;
     m.Timer1->start();
 }
 
 void SessionGuard::Timer1Timer()
 {
-    if (!CountdownTick(&m_missedTick1, m.state.SessionCountdown, QStringLiteral("Session Expires in "))) {
+    if (!CountdownTick(&m_missedTick1, SessionCountdown, QStringLiteral("Session Expires in "))) {
         return;
     }
     PutOnClipboard(kBlank, false);
@@ -155,7 +155,7 @@ void SessionGuard::Timer1Timer()
 void SessionGuard::Send(Field field)
 {
     WipePendingSendText();
-    StartCountdown(m.Timer2, field, m.state.SendCountdown, m.state.SendInterval, true, [this](const QString& text) {
+    StartCountdown(m.Timer2, field, SendCountdown, SendInterval, true, [this](const QString& text) {
         // Records hold only Windows-1252 text; a field that somehow does not is refused whole, never typed in part.
         try {
             m_pendingSendText = core::KeyToCp1252(gui::SecureUtf8(text).View());
@@ -176,7 +176,7 @@ void SessionGuard::WipePendingSendText()
 
 void SessionGuard::Timer2Timer()
 {
-    if (!CountdownTick(&m_missedTick2, m.state.SendCountdown, QStringLiteral("Data will be sent in "))) {
+    if (!CountdownTick(&m_missedTick2, SendCountdown, QStringLiteral("Data will be sent in "))) {
         return;
     }
     m.Timer2->stop();
@@ -187,14 +187,14 @@ void SessionGuard::Timer2Timer()
 
 void SessionGuard::Paste(Field field)
 {
-    StartCountdown(m.Timer4, field, m.state.PasteCountdown, m.state.SendInterval, true,
+    StartCountdown(m.Timer4, field, PasteCountdown, SendInterval, true,
                    [this](const QString& text) { m.Edit1->setText(text); });
 }
 
 void SessionGuard::Timer4Timer()
 {
     // Its own pause never holds a paste tick back.
-    if (!CountdownTick(nullptr, m.state.PasteCountdown, QStringLiteral("Data will be Pasted in "))) {
+    if (!CountdownTick(nullptr, PasteCountdown, QStringLiteral("Data will be Pasted in "))) {
         return;
     }
     CopyConduit(true);
@@ -241,18 +241,18 @@ void SessionGuard::SetIntervals()
             return;
         }
     }
-    m.state.SessionInterval = *values[0];
-    m.state.SendInterval = *values[1];
+    SessionInterval = *values[0];
+    SendInterval = *values[1];
 }
 
 bool SessionGuard::Locked() const
 {
-    return m.state.LockCode.size() >= 2;
+    return LockCode.size() >= 2;
 }
 
 void SessionGuard::LockApp()
 {
-    m.state.LockCode =
+    LockCode =
         m.prompter->PromptWithDefault(QStringLiteral("Lock App"), QStringLiteral("Enter the Lock code"), QString());
     if (Locked()) {
         m.showContents(false);
@@ -264,10 +264,10 @@ bool SessionGuard::AskUnlockCode()
 {
     const QString answer =
         m.prompter->PromptWithDefault(QStringLiteral("App is Locked"), QStringLiteral("Enter unlock Code"), QString());
-    if (QString::compare(answer, m.state.LockCode, Qt::CaseInsensitive) != 0) {
+    if (QString::compare(answer, LockCode, Qt::CaseInsensitive) != 0) {
         return false;
     }
-    m.state.LockCode.clear();
+    LockCode.clear();
     m.showContents(true);
     return true;
 }

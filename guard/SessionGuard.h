@@ -1,7 +1,8 @@
 #pragma once
 // Handing credentials to other programs (Copy, Send, Paste with their countdowns), the clipboard's
-// expiry, the two intervals and the application lock. The main window's handlers call in here; the
-// countdown timers are the window's, ticked by it (or by a test) through the Timer handlers.
+// expiry, the two intervals and the application lock. The main window's actions call in here; the
+// countdown timers are the window's, ticked by it (or by a test) through the Timer handlers. The guard owns
+// its intervals, countdowns, lock code and pending text.
 
 #include "core/Secure.h"
 #include "platform/Clipboard.h"
@@ -9,7 +10,6 @@
 #include "platform/Keystrokes.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
-#include "vault/gui/SharedState.h"
 
 #include <QString>
 
@@ -43,7 +43,6 @@ class SessionGuard
 public:
     struct Context
     {
-        vault::SharedState& state; // intervals, countdowns, LockCode
         QLineEdit* Edit1;          // the clipboard conduit
         QTimer* Timer1;            // session countdown
         QTimer* Timer2;            // send countdown
@@ -82,6 +81,13 @@ public:
 
     // Puts text on the clipboard through Edit1.
     void PutOnClipboard(const QString& text, bool secret);
+
+    qint32 SessionInterval = 0; // clipboard expiry, seconds
+    qint32 SendInterval = 0;    // countdown before Send and Paste act, seconds
+    qint32 SessionCountdown = 0;
+    qint32 SendCountdown = 0;
+    qint32 PasteCountdown = 0;
+    QString LockCode; // locked while it holds 2 or more characters
 
     // The Windows-1252 text Send types when its countdown ends; wiped once typed.
     const core::SecureString& PendingSendText() const { return m_pendingSendText; }

@@ -3,6 +3,7 @@
 #include "components/DropTarget.h"
 #include "components/SlidePopUp.h"
 #include "components/Systray.h"
+#include "guard/SessionGuard.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeFileAssociation.h"
@@ -319,8 +320,8 @@ TEST_P(StartModeTest, RunsTheStepsOfItsMode)
     EXPECT_EQ(m_sleeper->sleeps, std::vector<std::chrono::milliseconds>(static_cast<std::size_t>(c.pauses), 1000ms));
     EXPECT_EQ(m_form->windowTitle(), c.caption);
     EXPECT_EQ(m_form->PasswordDisplay, c.passwordDisplay);
-    EXPECT_EQ(m_form->SessionInterval, c.sessionInterval);
-    EXPECT_EQ(m_form->SendInterval, c.sendInterval);
+    EXPECT_EQ(m_form->Guard().SessionInterval, c.sessionInterval);
+    EXPECT_EQ(m_form->Guard().SendInterval, c.sendInterval);
     EXPECT_FALSE(m_form->StartupLoad);
     EXPECT_FALSE(m_form->KeyboardKeyMode);
     EXPECT_EQ(Child<QTimer>("Timer3")->isActive(), c.timer3);
@@ -824,7 +825,7 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     m_prompter.Answer(QStringLiteral("cODE"));
     m_form->Systray1DblClick();
     EXPECT_TRUE(m_form->isVisible());
-    EXPECT_TRUE(m_form->LockCode.isEmpty());
+    EXPECT_TRUE(m_form->Guard().LockCode.isEmpty());
 }
 
 // With no notification area a locked window stays on the taskbar, minimised; restoring it asks for the code
@@ -847,11 +848,11 @@ TEST_F(Form1Test, LockWithoutANotificationAreaKeepsTheWindowOnTheTaskbar)
     m_prompter.Answer(QStringLiteral("wrong"));
     m_form->showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->isMinimized(); }, 2000)) << "a wrong code opened the window";
-    EXPECT_EQ(m_form->LockCode, QStringLiteral("Code"));
+    EXPECT_EQ(m_form->Guard().LockCode, QStringLiteral("Code"));
 
     m_prompter.Answer(QStringLiteral("CODE"));
     m_form->showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->LockCode.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->Guard().LockCode.isEmpty(); }, 2000));
     EXPECT_FALSE(m_form->isMinimized());
     EXPECT_TRUE(contents->isVisible());
 }

@@ -28,24 +28,25 @@ class SessionGuardTest : public ::testing::Test
 {
 protected:
     SessionGuardTest()
+        : m_guard(std::make_unique<SessionGuard>(SessionGuard::Context{
+              .Edit1 = &Edit1,
+              .Timer1 = &Timer1,
+              .Timer2 = &Timer2,
+              .Timer4 = &Timer4,
+              .clipboard = &clipboard,
+              .keys = &keys,
+              .pause = &pause,
+              .messages = &messages,
+              .prompter = &prompter,
+              .selectedAccount = [this] { return selected; },
+              .setStatus = [this](const QString& text) { status << text; },
+              .minimize = [this] { ++minimized; },
+              .restore = [this] { ++restored; },
+              .showContents = [this](bool shown) { contentsShown = shown; },
+          }))
     {
-        m_guard = std::make_unique<SessionGuard>(SessionGuard::Context{
-            .state = shared,
-            .Edit1 = &Edit1,
-            .Timer1 = &Timer1,
-            .Timer2 = &Timer2,
-            .Timer4 = &Timer4,
-            .clipboard = &clipboard,
-            .keys = &keys,
-            .pause = &pause,
-            .messages = &messages,
-            .prompter = &prompter,
-            .selectedAccount = [this] { return selected; },
-            .setStatus = [this](const QString& text) { status << text; },
-            .minimize = [this] { ++minimized; },
-            .restore = [this] { ++restored; },
-            .showContents = [this](bool shown) { contentsShown = shown; },
-        });
+        m_guard->SessionInterval = 30;
+        m_guard->SendInterval = 5;
     }
 
     SessionGuard& guard() { return *m_guard; }
@@ -64,18 +65,17 @@ protected:
     std::string Status() const { return status.join(u'|').toStdString(); }
     std::string Keys() const { return keys.events.join(u' ').toStdString(); }
 
-    kvf::vault::SharedState shared = [] {
-        kvf::vault::SharedState state;
-        state.SessionInterval = 30;
-        state.SendInterval = 5;
-        return state;
-    }();
-    qint32& SessionInterval = shared.SessionInterval;
-    qint32& SendInterval = shared.SendInterval;
-    qint32& SessionCountdown = shared.SessionCountdown;
-    qint32& SendCountdown = shared.SendCountdown;
-    qint32& PasteCountdown = shared.PasteCountdown;
-    QString& LockCode = shared.LockCode;
+private:
+    // First: the references below are into it.
+    std::unique_ptr<SessionGuard> m_guard;
+
+protected:
+    qint32& SessionInterval = m_guard->SessionInterval;
+    qint32& SendInterval = m_guard->SendInterval;
+    qint32& SessionCountdown = m_guard->SessionCountdown;
+    qint32& SendCountdown = m_guard->SendCountdown;
+    qint32& PasteCountdown = m_guard->PasteCountdown;
+    QString& LockCode = m_guard->LockCode;
     QLineEdit Edit1;
     QTimer Timer1, Timer2, Timer4;
     fake::FakeClipboard clipboard;
@@ -88,9 +88,6 @@ protected:
     int minimized = 0;
     int restored = 0;
     bool contentsShown = true;
-
-private:
-    std::unique_ptr<SessionGuard> m_guard;
 };
 
 struct CountdownCase

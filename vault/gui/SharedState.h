@@ -15,12 +15,6 @@ struct SharedState
     QString PasswordDisplay;      // "hide" or "123": whether the password column is shown
     bool StartupLoad = false;     // true while "kvf /r FILE" loads its vault
     QString StartupVaultPath;
-    qint32 SessionInterval = 0; // clipboard expiry, seconds
-    qint32 SendInterval = 0;    // countdown before Send types, seconds
-    qint32 SessionCountdown = 0;
-    qint32 SendCountdown = 0;
-    qint32 PasteCountdown = 0;
-    QString LockCode;
     std::optional<int> VirtualDesktopHandle;
     std::optional<int> PreviousDesktopHandle;
 };
