@@ -393,7 +393,7 @@ void Form1::CreateSecondaryWindows()
         .copied = [this] { m_guard->StartSessionExpiry(); },
     });
     m_form3 = std::make_unique<tools::TForm3>(tools::TForm3::Context{
-        .switchBack = [this] { return m_desktop->SwitchBack(VirtualDesktopHandle); },
+        .switchBack = [this] { return m_desktop->SwitchBack(); },
         .closeMainWindow = [this] { close(); },
     });
 }
@@ -599,7 +599,7 @@ void Form1::DeleteCookies1Click()
 
 void Form1::Create1Click()
 {
-    m_desktop->CreateVirtualDesktop(VirtualDesktopHandle, PreviousDesktopHandle);
+    m_desktop->CreateVirtualDesktop();
 }
 
 void Form1::Switch1Click()

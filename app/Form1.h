@@ -77,6 +77,7 @@ public:
 
     QString StatusText(int panel) const;
     const guard::SessionGuard& Guard() const { return *m_guard; }
+    const tools::VirtualDesktop& Desktop() const { return *m_desktop; }
     void SetStatusText(int panel, const QString& text);
 
     // The drop handler of DropFileTarget1 (files dropped on ListView2).

@@ -14,6 +14,7 @@
 #include "platform/fake/FakeSystemTray.h"
 #include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/ScriptedPrompter.h"
+#include "tools/gui/VirtualDesktop.h"
 #include "vault/VaultFile.h"
 
 #include <QAction>
@@ -176,7 +177,7 @@ TEST_F(Form1ToolsTest, VirtualDeskMenuCreatesAndSwitches)
     Start();
     Trigger(m_form.get(), "Create1");
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("Virtual Desktop Created"));
-    EXPECT_EQ(m_form->VirtualDesktopHandle, 2);
+    EXPECT_EQ(m_form->Desktop().VirtualDesktopHandle, 2);
     Trigger(m_form.get(), "Create1");
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("Error - Desktop Already Created!"));
     Trigger(m_form.get(), "Switch1");

@@ -3,9 +3,6 @@
 // reference.
 
 #include <QString>
-#include <QtGlobal>
-
-#include <optional>
 
 namespace kvf::vault {
 
@@ -15,8 +12,6 @@ struct SharedState
     QString PasswordDisplay;      // "hide" or "123": whether the password column is shown
     bool StartupLoad = false;     // true while "kvf /r FILE" loads its vault
     QString StartupVaultPath;
-    std::optional<int> VirtualDesktopHandle;
-    std::optional<int> PreviousDesktopHandle;
 };
 
 } // namespace kvf::vault
