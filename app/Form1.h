@@ -50,8 +50,9 @@ class VirtualDesktop;
 
 namespace kvf::app {
 
-// The state the commands share is the window's own (form.VaultKey and so on); it is handed to them as
-// vault::SharedState&. The window is also their CommandHost: status line, popups, keyboard entry.
+// What the vault commands share with the window (KeyboardKeyMode, the start-up vault) is the window's own, handed
+// to them as vault::SharedState&; the guard and the virtual desktop own their state. The window is also the
+// commands' CommandHost: status line, popups, keyboard entry.
 class Form1 : public QMainWindow, public vault::SharedState, private gui::CommandHost
 {
     Q_OBJECT
