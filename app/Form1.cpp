@@ -47,8 +47,6 @@ using namespace std::chrono_literals;
 const QString kInstanceLockName = QStringLiteral("KVFKVF");
 constexpr auto kInstanceLockWait = 100ms;
 constexpr auto kStartPause = 1000ms;
-const QString kPasswordsHidden = QStringLiteral("hide");
-const QString kPasswordsShown = QStringLiteral("123");
 constexpr int kPasswordShownWidth = 160;
 constexpr int kPasswordHiddenWidth = 1;
 
@@ -358,7 +356,7 @@ Form1::StartOutcome Form1::FormCreate()
         }
         StartupLoad = false;
         KeyboardKeyMode = false;
-        PasswordDisplay = kPasswordsHidden;
+        PasswordDisplay = false;
         Run(&Form1::StartSteps);
         return StartOutcome::Run;
     }
@@ -368,7 +366,7 @@ Form1::StartOutcome Form1::FormCreate()
 
     StartupLoad = true;
     KeyboardKeyMode = false;
-    PasswordDisplay = kPasswordsHidden;
+    PasswordDisplay = false;
     auto outcome = vault::VaultCommands::LoadOutcome::Cancelled;
     const bool loaded = Run(&Form1::StartSteps) && Guarded([&] { outcome = m_vaultCommands->StartupLoad(); });
     // Whatever happened, later loads go through the open dialog again.
@@ -524,17 +522,20 @@ void Form1::TabControl1Change()
 
 void Form1::HidePasswords1Click()
 {
+    if (m_switcherCopy) {
+        return; // the copy on the second workspace shows only its button
+    }
     QHeaderView* header = ui->ListView1->header();
-    if (PasswordDisplay == kPasswordsHidden) {
+    if (!PasswordDisplay) {
         ui->HidePasswords1->setText(QStringLiteral("Hide Password"));
         header->resizeSection(vault::kAccountPassword, kPasswordShownWidth);
         SetClientWidth(kWideClientWidth);
-        PasswordDisplay = kPasswordsShown;
-    } else if (PasswordDisplay == kPasswordsShown) {
+        PasswordDisplay = true;
+    } else {
         ui->HidePasswords1->setText(QStringLiteral("Show Password"));
         header->resizeSection(vault::kAccountPassword, kPasswordHiddenWidth);
         SetClientWidth(kClientWidth);
-        PasswordDisplay = kPasswordsHidden;
+        PasswordDisplay = false;
     }
 }
 

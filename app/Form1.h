@@ -77,6 +77,7 @@ public:
     void ShowAtStart();
 
     QString StatusText(int panel) const;
+    bool PasswordDisplay = false; // whether the password column is shown
     const guard::SessionGuard& Guard() const { return *m_guard; }
     const tools::VirtualDesktop& Desktop() const { return *m_desktop; }
     void SetStatusText(int panel, const QString& text);

@@ -286,7 +286,6 @@ struct StartCase
     int lockChecks;
     int pauses;
     QString caption;
-    QString passwordDisplay;
     int sessionInterval;
     int sendInterval;
     bool timer3;
@@ -319,7 +318,7 @@ TEST_P(StartModeTest, RunsTheStepsOfItsMode)
     }
     EXPECT_EQ(m_sleeper->sleeps, std::vector<std::chrono::milliseconds>(static_cast<std::size_t>(c.pauses), 1000ms));
     EXPECT_EQ(m_form->windowTitle(), c.caption);
-    EXPECT_EQ(m_form->PasswordDisplay, c.passwordDisplay);
+    EXPECT_FALSE(m_form->PasswordDisplay) << "the password column starts hidden";
     EXPECT_EQ(m_form->Guard().SessionInterval, c.sessionInterval);
     EXPECT_EQ(m_form->Guard().SendInterval, c.sendInterval);
     EXPECT_FALSE(m_form->StartupLoad);
@@ -342,36 +341,34 @@ const QString kDesign = kvf::app::kDesignCaption;
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StartModeTest,
-    ::testing::Values(
-        StartCase{"ordinary", {}, true, Form1::StartOutcome::Run, 1, 1, 1, kStart, "hide", 30, 5, false, {}},
-        StartCase{"upper_case_switch_is_ordinary",
-                  {"/R", "x.KVF"},
-                  true,
-                  Form1::StartOutcome::Run,
-                  1,
-                  1,
-                  1,
-                  kStart,
-                  "hide",
-                  30,
-                  5,
-                  false,
-                  {}},
-        // A second copy still rewrites the association before it is refused.
-        StartCase{"second_copy",
-                  {},
-                  false,
-                  Form1::StartOutcome::Quit,
-                  1,
-                  1,
-                  0,
-                  kDesign,
-                  "",
-                  0,
-                  0,
-                  false,
-                  {{"KVF is already Running in Process", "ERROR", MessageIcon::Information}}},
-        StartCase{"switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, "", 0, 0, true, {}}),
+    ::testing::Values(StartCase{"ordinary", {}, true, Form1::StartOutcome::Run, 1, 1, 1, kStart, 30, 5, false, {}},
+                      StartCase{"upper_case_switch_is_ordinary",
+                                {"/R", "x.KVF"},
+                                true,
+                                Form1::StartOutcome::Run,
+                                1,
+                                1,
+                                1,
+                                kStart,
+                                30,
+                                5,
+                                false,
+                                {}},
+                      // A second copy still rewrites the association before it is refused.
+                      StartCase{"second_copy",
+                                {},
+                                false,
+                                Form1::StartOutcome::Quit,
+                                1,
+                                1,
+                                0,
+                                kDesign,
+                                0,
+                                0,
+                                false,
+                                {{"KVF is already Running in Process", "ERROR", MessageIcon::Information}}},
+                      StartCase{
+                          "switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, 0, 0, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form1Test, LockAnotherUserCouldHoldEndsTheStartWithItsMessage)
@@ -404,7 +401,7 @@ TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
     EXPECT_EQ(List("ListView3")->topLevelItemCount(), 1);
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("List Loaded"));
     EXPECT_EQ(m_form->windowTitle(), kStart);
-    EXPECT_EQ(m_form->PasswordDisplay, QStringLiteral("hide"));
+    EXPECT_FALSE(m_form->PasswordDisplay);
     EXPECT_FALSE(m_form->StartupLoad);
     EXPECT_TRUE(m_messages->shown.empty());
 }
@@ -525,16 +522,16 @@ TEST_F(Form1Test, ShowPasswordsTogglesColumnWidthAndCaption)
         QString caption;
         int column;
         int width;
-        QString state;
+        bool shown;
     };
-    const Step steps[] = {{"Hide Password", 160, 470, "123"}, {"Show Password", 1, 312, "hide"}};
+    const Step steps[] = {{"Hide Password", 160, 470, true}, {"Show Password", 1, 312, false}};
     for (const Step& step : steps) {
         toggle->trigger();
         EXPECT_EQ(toggle->text(), step.caption);
         EXPECT_EQ(List("ListView1")->columnWidth(2), step.column);
         EXPECT_EQ(m_form->width(), step.width);
         EXPECT_EQ(m_form->minimumWidth(), m_form->maximumWidth());
-        EXPECT_EQ(m_form->PasswordDisplay, step.state);
+        EXPECT_EQ(m_form->PasswordDisplay, step.shown);
     }
 }
 

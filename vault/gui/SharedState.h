@@ -9,7 +9,6 @@ namespace kvf::vault {
 struct SharedState
 {
     bool KeyboardKeyMode = false; // Load/Save take the key from the virtual keyboard instead of asking
-    QString PasswordDisplay;      // "hide" or "123": whether the password column is shown
     bool StartupLoad = false;     // true while "kvf /r FILE" loads its vault
     QString StartupVaultPath;
 };
