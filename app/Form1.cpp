@@ -47,8 +47,6 @@ using namespace std::chrono_literals;
 const QString kInstanceLockName = QStringLiteral("KVFKVF");
 constexpr auto kInstanceLockWait = 100ms;
 constexpr auto kStartPause = 1000ms;
-const QString kPasswordsHidden = QStringLiteral("hide");
-const QString kPasswordsShown = QStringLiteral("123");
 constexpr int kPasswordShownWidth = 160;
 constexpr int kPasswordHiddenWidth = 1;
 
@@ -98,16 +96,16 @@ Form1::Form1(platform::Services services, platform::Prompter* prompter, QStringL
     SetUpTimers();
     SetUpSlidePopUp1();
 
-    m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4, ui->ListView2);
+    m_lists = std::make_unique<vault::RecordLists>(ui->ListView1, ui->ListView3, ui->ListView4);
     m_vaultCommands =
-        std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<vault::CommandHost&>(*this), *m_prompter,
+        std::make_unique<vault::VaultCommands>(*m_lists, *this, static_cast<gui::CommandHost&>(*this), *m_prompter,
                                                *m_services.fileDialogs, *m_services.messages);
-    m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<vault::CommandHost&>(*this),
+    m_recordCommands = std::make_unique<vault::RecordCommands>(*m_lists, static_cast<gui::CommandHost&>(*this),
                                                                *m_prompter, *m_services.shell, *m_services.messages);
 
-    m_fileCommands =
-        std::make_unique<tools::FileCommands>(*m_lists, static_cast<vault::CommandHost&>(*this), *m_prompter,
-                                              *m_services.shell, *m_services.messages, m_programFolder);
+    m_fileCommands = std::make_unique<tools::FileCommands>(ui->ListView2, static_cast<gui::CommandHost&>(*this),
+                                                           *m_prompter, *m_services.shell, *m_services.messages,
+                                                           m_programFolder);
     SetUpDropTarget();
     m_desktop = std::make_unique<tools::VirtualDesktop>(tools::VirtualDesktop::Context{
         .workspaces = m_services.workspaces.get(),
@@ -217,7 +215,6 @@ void Form1::SetUpGuard()
     Systray1->OnDblClick = [this](components::TSystray*) { Run(&Form1::Systray1DblClick); };
     Systray1->OnLeftClick = Systray1->OnDblClick;
     m_guard = std::make_unique<guard::SessionGuard>(guard::SessionGuard::Context{
-        .state = *this,
         .Edit1 = Edit1,
         .Timer1 = Timer1,
         .Timer2 = Timer2,
@@ -367,7 +364,7 @@ Form1::StartOutcome Form1::FormCreate()
         ServeLaterStarts(QString());
         StartupLoad = false;
         KeyboardKeyMode = false;
-        PasswordDisplay = kPasswordsHidden;
+        PasswordDisplay = false;
         Run(&Form1::StartSteps);
         return StartOutcome::Run;
     }
@@ -385,7 +382,7 @@ Form1::StartOutcome Form1::FormCreate()
 
     StartupLoad = true;
     KeyboardKeyMode = false;
-    PasswordDisplay = kPasswordsHidden;
+    PasswordDisplay = false;
     auto outcome = vault::VaultCommands::LoadOutcome::Cancelled;
     const bool loaded = Run(&Form1::StartSteps) && Guarded([&] { outcome = m_vaultCommands->StartupLoad(); });
     // Whatever happened, later loads go through the open dialog again.
@@ -434,9 +431,10 @@ void Form1::CreateSecondaryWindows()
         .save = [this] { ui->Save1->trigger(); },
         .prompter = m_prompter,
         .clipboard = m_services.clipboard.get(),
+        .copied = [this] { m_guard->StartSessionExpiry(); },
     });
     m_form3 = std::make_unique<tools::TForm3>(tools::TForm3::Context{
-        .switchBack = [this] { return m_desktop->SwitchBack(VirtualDesktopHandle); },
+        .switchBack = [this] { return m_desktop->SwitchBack(); },
         .closeMainWindow = [this] { close(); },
         .overlays = m_services.overlays.get(),
     });
@@ -452,8 +450,8 @@ void Form1::ShowAtStart()
 void Form1::StartSteps()
 {
     setWindowTitle(StartCaption());
-    SessionInterval = 30;
-    SendInterval = 5;
+    m_guard->SessionInterval = 30;
+    m_guard->SendInterval = 5;
     m_services.sleeper->Sleep(kStartPause);
     DropFileTarget1->RegisterTarget(ui->ListView2);
     CreateFolders();
@@ -568,17 +566,20 @@ void Form1::TabControl1Change()
 
 void Form1::HidePasswords1Click()
 {
+    if (m_switcherCopy) {
+        return; // the copy on the second workspace shows only its button
+    }
     QHeaderView* header = ui->ListView1->header();
-    if (PasswordDisplay == kPasswordsHidden) {
+    if (!PasswordDisplay) {
         ui->HidePasswords1->setText(QStringLiteral("Hide Password"));
         header->resizeSection(vault::kAccountPassword, kPasswordShownWidth);
         SetClientWidth(kWideClientWidth);
-        PasswordDisplay = kPasswordsShown;
-    } else if (PasswordDisplay == kPasswordsShown) {
+        PasswordDisplay = true;
+    } else {
         ui->HidePasswords1->setText(QStringLiteral("Show Password"));
         header->resizeSection(vault::kAccountPassword, kPasswordHiddenWidth);
         SetClientWidth(kClientWidth);
-        PasswordDisplay = kPasswordsHidden;
+        PasswordDisplay = false;
     }
 }
 
@@ -645,7 +646,7 @@ void Form1::DeleteCookies1Click()
 
 void Form1::Create1Click()
 {
-    m_desktop->CreateVirtualDesktop(VirtualDesktopHandle, PreviousDesktopHandle);
+    m_desktop->CreateVirtualDesktop();
 }
 
 void Form1::Switch1Click()

@@ -6,7 +6,7 @@
 #include "components/DropTarget.h"
 #include "platform/Prompter.h"
 #include "platform/Services.h"
-#include "vault/gui/CommandHost.h"
+#include "gui/CommandHost.h"
 #include "vault/gui/SharedState.h"
 
 #include <QMainWindow>
@@ -50,9 +50,10 @@ class VirtualDesktop;
 
 namespace kvf::app {
 
-// The state the commands share is the window's own (form.VaultKey and so on); it is handed to them as
-// vault::SharedState&. The window is also their CommandHost: status line, popups, keyboard entry.
-class Form1 : public QMainWindow, public vault::SharedState, private vault::CommandHost
+// What the vault commands share with the window (KeyboardKeyMode, the start-up vault) is the window's own, handed
+// to them as vault::SharedState&; the guard and the virtual desktop own their state. The window is also the
+// commands' CommandHost: status line, popups, keyboard entry.
+class Form1 : public QMainWindow, public vault::SharedState, private gui::CommandHost
 {
     Q_OBJECT
 public:
@@ -76,6 +77,9 @@ public:
     void ShowAtStart();
 
     QString StatusText(int panel) const;
+    bool PasswordDisplay = false; // whether the password column is shown
+    const guard::SessionGuard& Guard() const { return *m_guard; }
+    const tools::VirtualDesktop& Desktop() const { return *m_desktop; }
     void SetStatusText(int panel, const QString& text);
 
     // The drop handler of DropFileTarget1 (files dropped on ListView2).

@@ -45,6 +45,12 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+PromptLayout LayoutFor(int baseX, int baseY)
+{
+    return {MulDiv(180, baseX, 4), MulDiv(8, baseX, 4),  MulDiv(8, baseY, 8),  MulDiv(164, baseX, 4),
+            MulDiv(50, baseX, 4),  MulDiv(14, baseY, 8), MulDiv(38, baseX, 4), MulDiv(92, baseX, 4)};
+}
+
 PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const QString& value, Mode mode,
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -56,16 +62,17 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
     m_baseY = metrics.height();
 
     setWindowTitle(caption);
-    const int clientWidth = MulDiv(180, m_baseX, 4);
+    const PromptLayout layout = LayoutFor(m_baseX, m_baseY);
+    const int clientWidth = layout.clientWidth;
 
     m_label = new QLabel(prompt, this);
     m_label->setObjectName(QStringLiteral("PromptLabel"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
-    const int left = MulDiv(8, m_baseX, 4);
-    const int maxWidth = MulDiv(164, m_baseX, 4);
+    const int left = layout.left;
+    const int maxWidth = layout.textWidth;
     // The text wraps at word boundaries within the maximum width; a long prompt grows downwards.
-    m_label->setGeometry(left, MulDiv(8, m_baseY, 8), maxWidth, m_label->heightForWidth(maxWidth));
+    m_label->setGeometry(left, layout.labelTop, maxWidth, m_label->heightForWidth(maxWidth));
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("PromptEdit"));
@@ -87,19 +94,19 @@ PromptDialog::PromptDialog(const QString& caption, const QString& prompt, const 
     m_edit->setGeometry(left, editTop, maxWidth, m_edit->sizeHint().height());
 
     const int buttonTop = m_edit->geometry().bottom() + 1 + 15;
-    const int buttonWidth = MulDiv(50, m_baseX, 4);
-    const int buttonHeight = MulDiv(14, m_baseY, 8);
+    const int buttonWidth = layout.buttonWidth;
+    const int buttonHeight = layout.buttonHeight;
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("OkButton"));
     m_ok->setDefault(true);
-    m_ok->setGeometry(MulDiv(38, m_baseX, 4), buttonTop, buttonWidth, buttonHeight);
+    m_ok->setGeometry(layout.okLeft, buttonTop, buttonWidth, buttonHeight);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CancelButton"));
     // While it has the focus, Enter presses Cancel rather than the default OK.
     m_cancel->setAutoDefault(true);
-    m_cancel->setGeometry(MulDiv(92, m_baseX, 4), buttonTop, buttonWidth, buttonHeight);
+    m_cancel->setGeometry(layout.cancelLeft, buttonTop, buttonWidth, buttonHeight);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     if (mode == Mode::NewPassword) {

@@ -16,6 +16,13 @@ namespace kvf::app {
 // a * b / c rounded to the nearest integer, halves away from zero.
 int MulDiv(int a, int b, int c);
 
+// The dialog's positions and sizes for its base units (average letter width x, text height y).
+struct PromptLayout
+{
+    int clientWidth, left, labelTop, textWidth, buttonWidth, buttonHeight, okLeft, cancelLeft;
+};
+PromptLayout LayoutFor(int baseX, int baseY);
+
 class PromptDialog : public QDialog
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "app/StartUp.h"
 
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,7 +35,7 @@ constexpr auto kStoredAbout = Scramble("Vantrel Password Storage v" KVF_VERSION 
 
 QString FromStored(std::span<const unsigned char> stored)
 {
-    return QString::fromStdString(vault::Cp1252ToUtf8(UnscrambleText(stored)));
+    return QString::fromStdString(core::Cp1252ToUtf8(UnscrambleText(stored)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "cli/Json.h"
 
-#include "vault/Utf8.h"
+#include "core/Utf8.h"
 
 #include <charconv>
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-using kvf::vault::AppendUtf8;
+using kvf::core::AppendUtf8;
 
 class Parser
 {
@@ -306,7 +306,7 @@ private:
     std::string_view Utf8Sequence()
     {
         const std::size_t start = m_pos;
-        if (!kvf::vault::NextUtf8(m_doc, m_pos)) {
+        if (!kvf::core::NextUtf8(m_doc, m_pos)) {
             Fail("invalid UTF-8");
         }
         return m_doc.substr(start, m_pos - start);

@@ -1,8 +1,5 @@
 #include "cli/KeyInput.h"
 
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
-
 #include <csignal>
 #include <cstdio>
 
@@ -151,19 +148,6 @@ SecureString ReadKeyFromTerminal(bool confirm)
         throw KeyError("The keys do not match");
     }
     return key;
-}
-
-SecureString KeyToCp1252(std::string_view utf8)
-{
-    char32_t bad = 0;
-    SecureString bytes;
-    if (!vault::Utf8ToCp1252(utf8, bytes, &bad)) {
-        if (bad == 0xFFFD) {
-            throw KeyError("The key is not valid UTF-8 text");
-        }
-        throw KeyError("The key holds the character " + vault::CodePointText(bad) + ", which Windows-1252 cannot hold");
-    }
-    return bytes;
 }
 
 } // namespace kvf::cli

@@ -24,7 +24,4 @@ core::SecureString ReadKeyLine(std::FILE* in);
 // Asks on the controlling terminal with echo off; with confirm, asks twice and requires the same text.
 core::SecureString ReadKeyFromTerminal(bool confirm);
 
-// UTF-8 key text to Windows-1252; throws KeyError naming a character Windows-1252 cannot hold.
-core::SecureString KeyToCp1252(std::string_view utf8);
-
 } // namespace kvf::cli

@@ -1,7 +1,7 @@
 #include "cli/RecordsJson.h"
 
 #include "cli/Json.h"
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 #include "vault/FieldRule.h"
 
 #include <array>
@@ -51,7 +51,7 @@ void ReadSection(const JsonValue& doc, const SectionLayout& section, vault::Reco
             if (const auto bad = vault::FindUnstorable(value->text)) {
                 throw ImportError(vault::FieldFaultText(section, i, f, *bad));
             }
-            vault::Utf8ToCp1252(value->text, texts[f]);
+            core::Utf8ToCp1252(value->text, texts[f]);
         }
         vault::AppendRecord(records, section.section, texts);
     }
@@ -80,7 +80,7 @@ SecureString RecordsToJson(const vault::Records& records)
                 AppendJsonQuoted(out, section.fields[f].name);
                 out += ':';
                 utf8.clear();
-                vault::AppendCp1252AsUtf8(utf8, *fields[f]);
+                core::AppendCp1252AsUtf8(utf8, *fields[f]);
                 AppendJsonQuoted(out, utf8);
             }
             out += '}';

@@ -4,6 +4,8 @@
 #include "cli/Json.h"
 #include "cli/KeyInput.h"
 #include "cli/RecordsJson.h"
+#include "core/Cp1252.h"
+#include "core/NoDumps.h"
 #include "core/PasswordGenerator.h"
 #include "core/ReadFile.h"
 #include "core/Secure.h"
@@ -82,7 +84,7 @@ using core::SecureString;
 SecureString ReadKey(const Options& options, bool confirm)
 {
     const SecureString typed = options.keyStdin ? cli::ReadKeyLine(stdin) : cli::ReadKeyFromTerminal(confirm);
-    return cli::KeyToCp1252(typed);
+    return core::KeyToCp1252(typed);
 }
 
 int Export(const Options& options)
@@ -232,6 +234,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before any key or record is in memory.
+    kvf::core::ForbidDumps();
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {

@@ -3,9 +3,11 @@
 // is released, and the buffer and string types built on it. What lives in these types cannot be left
 // behind in freed memory, whichever way it goes (reallocation, exception, early return).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -21,6 +23,17 @@ inline void WipeBytes(void* data, std::size_t size) noexcept
     if (data != nullptr && size != 0) {
         explicit_bzero(data, size);
     }
+}
+
+// Fills memory with a pattern the optimiser may not drop, even when the object dies right after: the
+// barrier claims to read the memory, so the stores must happen. Unlike a volatile loop it keeps the fill
+// vectorised, which matters for the cipher's 4 KiB key tables wiped at every re-key.
+template <typename T>
+requires std::is_trivially_copyable_v<T>
+inline void SecureFill(std::span<T> data, T value) noexcept
+{
+    std::fill(data.begin(), data.end(), value);
+    __asm__ __volatile__("" : : "r"(data.data()) : "memory");
 }
 
 // Wipes each block before Base releases it. Base is std::allocator in the program; tests put an

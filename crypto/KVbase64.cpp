@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+namespace kvf::crypto {
+
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -150,3 +152,5 @@ std::string Base64DecodeText(std::string_view text)
     result.resize(n);
     return result;
 }
+
+} // namespace kvf::crypto

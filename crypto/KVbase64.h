@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace kvf::crypto {
+
 // Characters written for n input bytes: 4 * ((n + 2) / 3).
 constexpr std::size_t Base64EncodedSize(std::size_t n) noexcept
 {
@@ -28,3 +30,5 @@ std::string Base64EncodeText(std::string_view text);
 // `out` must hold Base64DecodedMaxSize(in.size()) bytes; returns the count written.
 std::size_t Base64DecodeBytes(std::string_view in, std::span<std::uint8_t> out);
 std::string Base64DecodeText(std::string_view text);
+
+} // namespace kvf::crypto

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace kvf::crypto {
+
 namespace {
 
 using kv_modes64::LoadBE64;
@@ -284,3 +286,5 @@ void TKV_blockcipher64::CtrDecrypt(std::span<const std::uint8_t> in, std::span<s
 {
     CtrEncrypt(in, out);
 }
+
+} // namespace kvf::crypto

@@ -10,6 +10,8 @@
 
 #include <array>
 
+namespace kvf::crypto {
+
 using TKV_block64 = std::array<std::uint8_t, 8>;
 
 class EKV_blockcipher : public EKV_cipher
@@ -113,3 +115,5 @@ private:
     std::uint64_t m_initialChain = ~std::uint64_t{0};
     std::uint64_t m_chain = ~std::uint64_t{0};
 };
+
+} // namespace kvf::crypto

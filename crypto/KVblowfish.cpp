@@ -1,13 +1,15 @@
 #include "crypto/KVblowfish.h"
 
+#include "core/Secure.h"
 #include "crypto/KVblowfishtables.h"
 #include "crypto/KVbytes.h"
 #include "crypto/KVmodes64.h"
-#include "crypto/KVwipe.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+namespace kvf::crypto {
 
 namespace {
 
@@ -80,8 +82,8 @@ bool TKV_blowfish::CheckVectors()
 
 void TKV_blowfish::Wipe() noexcept
 {
-    KV_SecureFill(std::span<std::uint32_t>(m_sbox), 0xFFFFFFFFu);
-    KV_SecureFill(std::span<std::uint32_t>(m_parray), 0xFFFFFFFFu);
+    core::SecureFill(std::span<std::uint32_t>(m_sbox), 0xFFFFFFFFu);
+    core::SecureFill(std::span<std::uint32_t>(m_parray), 0xFFFFFFFFu);
     TKV_blockcipher64::Wipe();
 }
 
@@ -310,3 +312,5 @@ void TKV_blowfish::ExpandKey(std::span<const std::uint8_t> key, std::uint32_t ke
         m_sbox[i + 1] = r;
     }
 }
+
+} // namespace kvf::crypto

@@ -4,6 +4,8 @@
 
 #include "crypto/KVblockciphers.h"
 
+namespace kvf::crypto {
+
 class TKV_blowfish final : public TKV_blockcipher64
 {
 public:
@@ -55,3 +57,5 @@ private:
     std::array<std::uint32_t, 1024> m_sbox{}; // S0 at 0, S1 at 256, S2 at 512, S3 at 768
     std::array<std::uint32_t, 18> m_parray{};
 };
+
+} // namespace kvf::crypto

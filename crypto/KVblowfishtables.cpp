@@ -1,6 +1,8 @@
 // Fractional hexadecimal digits of pi, in 32-bit words: the subkeys first, then the four S-boxes.
 #include "crypto/KVblowfishtables.h"
 
+namespace kvf::crypto {
+
 // clang-format off
 const std::array<std::uint32_t, 18> KV_BlowfishInitialP = {
     0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0,
@@ -191,3 +193,5 @@ const std::array<std::array<std::uint32_t, 256>, 4> KV_BlowfishInitialS = {{
     }},
 }};
 // clang-format on
+
+} // namespace kvf::crypto

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kvf::crypto {
+
 namespace kv_bytes {
 
 inline std::uint64_t LoadBE64(const std::uint8_t* p) noexcept
@@ -44,3 +46,5 @@ inline void StoreBE32(std::uint8_t* p, std::uint32_t v) noexcept
 }
 
 } // namespace kv_bytes
+
+} // namespace kvf::crypto

@@ -1,11 +1,13 @@
 #include "crypto/KVcrypt.h"
 
+#include "core/Secure.h"
 #include "crypto/KVbase64.h"
 #include "crypto/KVconst.h"
-#include "crypto/KVwipe.h"
 
 #include <algorithm>
 #include <vector>
+
+namespace kvf::crypto {
 
 namespace {
 
@@ -26,7 +28,7 @@ public:
     WipeOnExit(std::span<std::uint8_t> data, std::uint8_t value) : m_data(data), m_value(value) {}
     WipeOnExit(const WipeOnExit&) = delete;
     WipeOnExit& operator=(const WipeOnExit&) = delete;
-    ~WipeOnExit() { KV_SecureFill(m_data, m_value); }
+    ~WipeOnExit() { core::SecureFill(m_data, m_value); }
 
 private:
     std::span<std::uint8_t> m_data;
@@ -138,7 +140,7 @@ std::string TKV_cipher::EncryptText(std::string_view plain)
     std::string buffer(plain);
     EncryptBytes(AsBytes(buffer), AsBytes(buffer));
     std::string result = Base64EncodeText(buffer);
-    KV_SecureFill(AsBytes(buffer), std::uint8_t{0});
+    core::SecureFill(AsBytes(buffer), std::uint8_t{0});
     return result;
 }
 
@@ -200,3 +202,5 @@ std::uint64_t TKV_cipher::CopyThrough(TKV_stream& source, TKV_stream& dest, std:
     }
     return total;
 }
+
+} // namespace kvf::crypto

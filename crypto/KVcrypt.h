@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace kvf::crypto {
+
 class EKV_cipher : public std::runtime_error
 {
 public:
@@ -152,3 +154,5 @@ protected:
 private:
     std::uint64_t CopyThrough(TKV_stream& source, TKV_stream& dest, std::uint64_t length, bool encrypt);
 };
+
+} // namespace kvf::crypto

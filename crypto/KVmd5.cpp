@@ -1,10 +1,12 @@
 #include "crypto/KVmd5.h"
 
+#include "core/Secure.h"
 #include "crypto/KVconst.h"
-#include "crypto/KVwipe.h"
 
 #include <bit>
 #include <cstring>
+
+namespace kvf::crypto {
 
 namespace {
 
@@ -74,9 +76,9 @@ const TKV_hashclass& TKV_md5::HashClass() const noexcept
 
 void TKV_md5::Wipe() noexcept
 {
-    KV_SecureFill(std::span<std::uint32_t>(m_bitCount), std::uint32_t{0});
-    KV_SecureFill(std::span<std::uint32_t>(m_hashState), std::uint32_t{0});
-    KV_SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
+    core::SecureFill(std::span<std::uint32_t>(m_bitCount), std::uint32_t{0});
+    core::SecureFill(std::span<std::uint32_t>(m_hashState), std::uint32_t{0});
+    core::SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
     m_blockFill = 0;
     m_initialized = false;
 }
@@ -165,7 +167,7 @@ void TKV_md5::CompressBlocks(const std::uint8_t* data, std::size_t blocks) noexc
         m_hashState[2] += c;
         m_hashState[3] += d;
     }
-    KV_SecureFill(std::span<std::uint32_t>(x), std::uint32_t{0});
+    core::SecureFill(std::span<std::uint32_t>(x), std::uint32_t{0});
 }
 
 void TKV_md5::Absorb(std::span<const std::uint8_t> data)
@@ -189,7 +191,7 @@ void TKV_md5::Absorb(std::span<const std::uint8_t> data)
         }
         std::memcpy(m_pendingBlock.data() + m_blockFill, p, room);
         CompressBlocks(m_pendingBlock.data(), 1);
-        KV_SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
+        core::SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
         m_blockFill = 0;
         p += room;
         rest -= room;
@@ -216,7 +218,7 @@ void TKV_md5::Finish(std::span<std::uint8_t> digest)
     m_pendingBlock[m_blockFill] = 0x80;
     if (m_blockFill >= 56) {
         CompressBlocks(m_pendingBlock.data(), 1);
-        KV_SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
+        core::SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
     }
     StoreLE32(m_pendingBlock.data() + 56, m_bitCount[1]);
     StoreLE32(m_pendingBlock.data() + 60, m_bitCount[0]);
@@ -250,3 +252,5 @@ bool TKV_md5::CheckVectors()
     }
     return ok;
 }
+
+} // namespace kvf::crypto

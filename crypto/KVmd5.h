@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace kvf::crypto {
+
 class TKV_md5 final : public TKV_hash
 {
 public:
@@ -32,3 +34,5 @@ private:
     std::array<std::uint32_t, 4> m_hashState{};
     std::array<std::uint8_t, 64> m_pendingBlock{};
 };
+
+} // namespace kvf::crypto

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kvf::crypto {
+
 namespace kv_modes64 {
 
 using kv_bytes::LoadBE64;
@@ -154,3 +156,5 @@ inline void Ctr(const std::uint8_t* in, std::uint8_t* out, std::size_t n, std::u
 }
 
 } // namespace kv_modes64
+
+} // namespace kvf::crypto

@@ -1,9 +1,11 @@
 #include "crypto/KVrc4.h"
 
+#include "core/Secure.h"
 #include "crypto/KVconst.h"
-#include "crypto/KVwipe.h"
 
 #include <utility>
+
+namespace kvf::crypto {
 
 TKV_rc4::TKV_rc4()
 {
@@ -56,8 +58,8 @@ void TKV_rc4::InitKey(std::span<const std::uint8_t> key, std::uint32_t keySizeBi
 
 void TKV_rc4::Wipe() noexcept
 {
-    KV_SecureFill(std::span<std::uint8_t>(m_rc4SavedState), std::uint8_t{0xFF});
-    KV_SecureFill(std::span<std::uint8_t>(m_rc4State), std::uint8_t{0xFF});
+    core::SecureFill(std::span<std::uint8_t>(m_rc4SavedState), std::uint8_t{0xFF});
+    core::SecureFill(std::span<std::uint8_t>(m_rc4State), std::uint8_t{0xFF});
     TKV_cipher::Wipe();
 }
 
@@ -94,3 +96,5 @@ void TKV_rc4::DecryptBytes(std::span<const std::uint8_t> in, std::span<std::uint
 {
     Crypt(in, out);
 }
+
+} // namespace kvf::crypto

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace kvf::crypto {
+
 class TKV_rc4 final : public TKV_cipher
 {
 public:
@@ -35,3 +37,5 @@ private:
     std::array<std::uint8_t, 256> m_rc4State{};
     std::array<std::uint8_t, 256> m_rc4SavedState{};
 };
+
+} // namespace kvf::crypto

@@ -1,12 +1,14 @@
 #include "crypto/KVsha512.h"
 
+#include "core/Secure.h"
 #include "crypto/KVbytes.h"
 #include "crypto/KVconst.h"
-#include "crypto/KVwipe.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+namespace kvf::crypto {
 
 namespace {
 
@@ -115,9 +117,9 @@ TKV_sha512base::~TKV_sha512base()
 
 void TKV_sha512base::Wipe() noexcept
 {
-    KV_SecureFill(std::span<std::uint64_t>(m_bitCount), std::uint64_t{0});
-    KV_SecureFill(std::span<std::uint64_t>(m_hashState), std::uint64_t{0});
-    KV_SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
+    core::SecureFill(std::span<std::uint64_t>(m_bitCount), std::uint64_t{0});
+    core::SecureFill(std::span<std::uint64_t>(m_hashState), std::uint64_t{0});
+    core::SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
     m_blockFill = 0;
     m_initialized = false;
 }
@@ -147,14 +149,14 @@ void TKV_sha512base::CompressBlocks(const std::uint8_t* data, std::size_t blocks
         state[7] += h;
     }
     // The schedule holds message words (key text, when used for keys).
-    KV_SecureFill(std::span<std::uint64_t>(w), std::uint64_t{0});
+    core::SecureFill(std::span<std::uint64_t>(w), std::uint64_t{0});
 }
 
 void TKV_sha512base::CompressPending() noexcept
 {
     CompressBlocks(m_pendingBlock.data(), 1);
     m_blockFill = 0;
-    KV_SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
+    core::SecureFill(std::span<std::uint8_t>(m_pendingBlock), std::uint8_t{0});
 }
 
 void TKV_sha512base::Absorb(std::span<const std::uint8_t> data)
@@ -268,3 +270,5 @@ bool TKV_sha512::CheckVectors()
     }
     return ok;
 }
+
+} // namespace kvf::crypto

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace kvf::crypto {
+
 class TKV_sha512base : public TKV_hash
 {
 public:
@@ -42,3 +44,5 @@ public:
     void Start() override;
     void Finish(std::span<std::uint8_t> digest) override;
 };
+
+} // namespace kvf::crypto

@@ -1,13 +1,16 @@
 #include "guard/SessionGuard.h"
 
+#include "core/Cp1252.h"
 #include "core/Secure.h"
+#include "core/Utf8.h"
 #include "guard/Keyboard.h"
-#include "vault/Cp1252.h"
+#include "gui/SecureUtf8.h"
 
 #include <QLineEdit>
 #include <QTimer>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -18,22 +21,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kPasteHold = 500ms;
 const QString kBlank = QStringLiteral(" ");
-
-// Windows-1252 bytes of a field; a character the code page lacks (records cannot hold one) is left out.
-core::SecureString Windows1252(const QString& text)
-{
-    core::SecureString bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
-    core::SecureString byte;
-    for (QChar c : text) {
-        std::string utf8 = QString(c).toStdString();
-        if (vault::Utf8ToCp1252(utf8, byte)) {
-            bytes += byte;
-        }
-        core::WipeBytes(utf8.data(), utf8.size());
-    }
-    return bytes;
-}
 
 struct IntervalBox
 {
@@ -144,13 +131,20 @@ bool SessionGuard::CountdownTick(bool* missedTick, qint32& countdown, const QStr
 
 void SessionGuard::Copy(Field field)
 {
-    StartCountdown(m.Timer1, field, m.state.SessionCountdown, m.state.SessionInterval, false,
+    StartCountdown(m.Timer1, field, SessionCountdown, SessionInterval, false,
                    [this](const QString& text) { PutOnClipboard(text, true); });
+}
+
+void SessionGuard::StartSessionExpiry()
+{
+    m.Timer1->stop();
+    SessionCountdown = SessionInterval;
+    m.Timer1->start();
 }
 
 void SessionGuard::Timer1Timer()
 {
-    if (!CountdownTick(&m_missedTick1, m.state.SessionCountdown, QStringLiteral("Session Expires in "))) {
+    if (!CountdownTick(&m_missedTick1, SessionCountdown, QStringLiteral("Session Expires in "))) {
         return;
     }
     PutOnClipboard(kBlank, false);
@@ -160,31 +154,47 @@ void SessionGuard::Timer1Timer()
 
 void SessionGuard::Send(Field field)
 {
-    StartCountdown(m.Timer2, field, m.state.SendCountdown, m.state.SendInterval, true,
-                   [this](const QString& text) { m.state.PendingSendText = text; });
+    WipePendingSendText();
+    StartCountdown(m.Timer2, field, SendCountdown, SendInterval, true, [this](const QString& text) {
+        // Records hold only Windows-1252 text; a field that somehow does not is refused whole, never typed in part.
+        try {
+            m_pendingSendText = core::KeyToCp1252(gui::SecureUtf8(text).View());
+        } catch (const core::KeyCharacterError& e) {
+            throw std::runtime_error(
+                QStringLiteral("Not sent: the field holds the character %1, which cannot be typed.")
+                    .arg(QString::fromStdString(core::QuotedCharacter(e.Character())))
+                    .toStdString());
+        }
+    });
+}
+
+void SessionGuard::WipePendingSendText()
+{
+    core::WipeBytes(m_pendingSendText.data(), m_pendingSendText.size());
+    m_pendingSendText = core::SecureString(); // its block is wiped as it is released
 }
 
 void SessionGuard::Timer2Timer()
 {
-    if (!CountdownTick(&m_missedTick2, m.state.SendCountdown, QStringLiteral("Data will be sent in "))) {
+    if (!CountdownTick(&m_missedTick2, SendCountdown, QStringLiteral("Data will be sent in "))) {
         return;
     }
-    const core::SecureString bytes = Windows1252(m.state.PendingSendText);
-    const bool typedAll = TypeText(*m.keys, bytes);
     m.Timer2->stop();
+    const bool typedAll = TypeText(*m.keys, m_pendingSendText);
+    WipePendingSendText();
     m.setStatus(typedAll ? QStringLiteral("Data Sent") : kNotAllTyped);
 }
 
 void SessionGuard::Paste(Field field)
 {
-    StartCountdown(m.Timer4, field, m.state.PasteCountdown, m.state.SendInterval, true,
+    StartCountdown(m.Timer4, field, PasteCountdown, SendInterval, true,
                    [this](const QString& text) { m.Edit1->setText(text); });
 }
 
 void SessionGuard::Timer4Timer()
 {
     // Its own pause never holds a paste tick back.
-    if (!CountdownTick(nullptr, m.state.PasteCountdown, QStringLiteral("Data will be Pasted in "))) {
+    if (!CountdownTick(nullptr, PasteCountdown, QStringLiteral("Data will be Pasted in "))) {
         return;
     }
     CopyConduit(true);
@@ -231,18 +241,18 @@ void SessionGuard::SetIntervals()
             return;
         }
     }
-    m.state.SessionInterval = *values[0];
-    m.state.SendInterval = *values[1];
+    SessionInterval = *values[0];
+    SendInterval = *values[1];
 }
 
 bool SessionGuard::Locked() const
 {
-    return m.state.LockCode.size() >= 2;
+    return LockCode.size() >= 2;
 }
 
 void SessionGuard::LockApp()
 {
-    m.state.LockCode =
+    LockCode =
         m.prompter->PromptWithDefault(QStringLiteral("Lock App"), QStringLiteral("Enter the Lock code"), QString());
     if (Locked()) {
         m.showContents(false);
@@ -254,10 +264,10 @@ bool SessionGuard::AskUnlockCode()
 {
     const QString answer =
         m.prompter->PromptWithDefault(QStringLiteral("App is Locked"), QStringLiteral("Enter unlock Code"), QString());
-    if (QString::compare(answer, m.state.LockCode, Qt::CaseInsensitive) != 0) {
+    if (QString::compare(answer, LockCode, Qt::CaseInsensitive) != 0) {
         return false;
     }
-    m.state.LockCode.clear();
+    LockCode.clear();
     m.showContents(true);
     return true;
 }

@@ -1,14 +1,15 @@
 #pragma once
 // Handing credentials to other programs (Copy, Send, Paste with their countdowns), the clipboard's
-// expiry, the two intervals and the application lock. The main window's handlers call in here; the
-// countdown timers are the window's, ticked by it (or by a test) through the Timer handlers.
+// expiry, the two intervals and the application lock. The main window's actions call in here; the
+// countdown timers are the window's, ticked by it (or by a test) through the Timer handlers. The guard owns
+// its intervals, countdowns, lock code and pending text.
 
+#include "core/Secure.h"
 #include "platform/Clipboard.h"
 #include "platform/EventPause.h"
 #include "platform/Keystrokes.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
-#include "vault/gui/SharedState.h"
 
 #include <QString>
 
@@ -44,7 +45,6 @@ class SessionGuard
 public:
     struct Context
     {
-        vault::SharedState& state; // intervals, countdowns, PendingSendText, LockCode
         QLineEdit* Edit1;          // the clipboard conduit
         QTimer* Timer1;            // session countdown
         QTimer* Timer2;            // send countdown
@@ -64,6 +64,8 @@ public:
     explicit SessionGuard(Context context);
 
     void Copy(Field field);
+    // Text another window put on the clipboard (the virtual keyboard's Copy): the same expiry countdown.
+    void StartSessionExpiry();
     void Send(Field field);
     void Paste(Field field);
     void Timer1Timer();
@@ -82,6 +84,16 @@ public:
     // Puts text on the clipboard through Edit1.
     void PutOnClipboard(const QString& text, bool secret);
 
+    qint32 SessionInterval = 0; // clipboard expiry, seconds
+    qint32 SendInterval = 0;    // countdown before Send and Paste act, seconds
+    qint32 SessionCountdown = 0;
+    qint32 SendCountdown = 0;
+    qint32 PasteCountdown = 0;
+    QString LockCode; // locked while it holds 2 or more characters
+
+    // The Windows-1252 text Send types when its countdown ends; wiped once typed.
+    const core::SecureString& PendingSendText() const { return m_pendingSendText; }
+
 private:
     std::optional<QString> SelectedField(Field field) const;
     bool AskUnlockCode();
@@ -93,8 +105,10 @@ private:
     // One tick of a countdown: true when it reached 0 and the caller acts; otherwise the status shows
     // "<prefix><n> secs". A tick during a paste's pause is only noted in missedTick (when given).
     bool CountdownTick(bool* missedTick, qint32& countdown, const QString& prefix);
+    void WipePendingSendText();
 
     Context m;
+    core::SecureString m_pendingSendText;
     bool m_pausing = false;
     bool m_missedTick1 = false;
     bool m_missedTick2 = false;

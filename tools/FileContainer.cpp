@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Large enough that system calls cost little next to the cipher, small enough to keep memory flat.
 constexpr std::size_t kIoBuffer = 256 * 1024;
 
-class SourceStream final : public TKV_stream
+class SourceStream final : public crypto::TKV_stream
 {
 public:
     explicit SourceStream(const fs::path& path) : m_path(path), m_buffer(kIoBuffer)
@@ -96,7 +96,7 @@ private:
     };
 };
 
-class DestinationStream final : public TKV_stream
+class DestinationStream final : public crypto::TKV_stream
 {
 public:
     explicit DestinationStream(core::AtomicFile& file) : m_file(file) { m_buffer.reserve(kIoBuffer); }
@@ -128,10 +128,10 @@ private:
 };
 
 // Passes reads through, reporting the count done every kProgressStep bytes and at the end.
-class ProgressSource final : public TKV_stream
+class ProgressSource final : public crypto::TKV_stream
 {
 public:
-    ProgressSource(TKV_stream& source, std::uint64_t total, const ContainerProgress& progress)
+    ProgressSource(crypto::TKV_stream& source, std::uint64_t total, const ContainerProgress& progress)
         : m_source(source), m_total(total), m_progress(progress)
     {
         Report();
@@ -161,7 +161,7 @@ private:
         }
     }
 
-    TKV_stream& m_source;
+    crypto::TKV_stream& m_source;
     std::uint64_t m_total;
     const ContainerProgress& m_progress;
     std::uint64_t m_done = 0;
@@ -197,8 +197,8 @@ std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source
     try {
         core::AtomicFile file(destination);
         DestinationStream out(file);
-        TKV_blowfish cipher; // chaining mode stays at its default, CBC
-        cipher.InitKeyFromText(key, TKV_sha512::Class());
+        crypto::TKV_blowfish cipher; // chaining mode stays at its default, CBC
+        cipher.InitKeyFromText(key, crypto::TKV_sha512::Class());
         ProgressSource counted(in, length, progress);
         done = direction == ContainerDirection::Encrypt ? cipher.EncryptCopy(counted, out, length)
                                                         : cipher.DecryptCopy(counted, out, length);
@@ -208,7 +208,7 @@ std::uint64_t TransformFile(ContainerDirection direction, const fs::path& source
         }
         out.Flush();
         file.Commit();
-    } catch (const EKV_cipher& e) {
+    } catch (const crypto::EKV_cipher& e) {
         throw ContainerError(e.what());
     }
     return done;

@@ -1,7 +1,7 @@
 #include "vault/FieldRule.h"
 
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
+#include "core/Cp1252.h"
+#include "core/Utf8.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@ std::optional<char32_t> FindUnstorable(std::string_view utf8)
 {
     char32_t bad = 0;
     core::SecureString bytes;
-    if (!Utf8ToCp1252(utf8, bytes, &bad)) {
+    if (!core::Utf8ToCp1252(utf8, bytes, &bad)) {
         return bad;
     }
     return FindUnstorableCp1252(bytes);
@@ -30,7 +30,7 @@ std::optional<char32_t> FindUnstorableCp1252(std::string_view cp1252)
 
 std::string UnstorableText(char32_t character)
 {
-    const std::string code = CodePointText(character);
+    const std::string code = core::CodePointText(character);
     if (character == '\r' || character == '\n') {
         return std::string("A line break (") + code +
                ") cannot be stored in a vault: it would split the record's line in the vault file.";
@@ -48,10 +48,10 @@ std::string UnstorableText(char32_t character)
                "taken for damage when it is loaded.";
     }
     if (character == 0xB5) {
-        return "The character " + QuotedCharacter(character) +
+        return "The character " + core::QuotedCharacter(character) +
                " cannot be stored in a vault: it separates the fields of a record in the vault file.";
     }
-    return "The character " + QuotedCharacter(character) +
+    return "The character " + core::QuotedCharacter(character) +
            " cannot be stored in a vault: a vault holds only Windows-1252 text.";
 }
 

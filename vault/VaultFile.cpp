@@ -138,7 +138,7 @@ Lines BuildPlainLines(const Records& records)
 
 VaultCipher::VaultCipher(std::string_view key)
 {
-    m_cipher.InitKeyFromText(key, TKV_sha512::Class());
+    m_cipher.InitKeyFromText(key, crypto::TKV_sha512::Class());
 }
 
 VaultCipher::~VaultCipher()

@@ -1,7 +1,7 @@
 #pragma once
 // The vault file: records to plain lines, lines encrypted one by one on a single 8-bit CFB chain,
 // and back. Qt-free: the program, kvf-cli and the fuzzers share it. All texts here are
-// Windows-1252 byte strings; callers convert at their own boundary (Cp1252.h).
+// Windows-1252 byte strings; callers convert at their own boundary (core/Cp1252.h).
 
 #include "core/FileError.h"
 #include "core/Secure.h"
@@ -44,7 +44,7 @@ public:
 
 private:
     friend struct ParseResult ParseFileBytes(std::string_view, VaultCipher*, Lines*);
-    TKV_blowfish m_cipher;
+    crypto::TKV_blowfish m_cipher;
 };
 
 // Lines longer than 3 bytes are replaced by their encrypted Base64 text; the chain runs on.

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace kvf::crypto;
+
 namespace {
 
 // Seconds of CPU time consumed by this thread.

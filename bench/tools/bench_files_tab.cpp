@@ -65,7 +65,7 @@ public:
     bool Open(const QString&) override { return true; }
 };
 
-class StatusHost final : public kvf::vault::CommandHost
+class StatusHost final : public kvf::gui::CommandHost
 {
 public:
     QString status;
@@ -164,10 +164,9 @@ TabRun RunFilesTab(const fs::path& source, const fs::path& programFolder)
     QTreeWidget list;
     FixedPrompter prompter;
     NoShell shell;
-    kvf::vault::RecordLists lists(nullptr, nullptr, nullptr, &list);
     StatusHost host;
     YesMessages messages;
-    kvf::tools::FileCommands commands(lists, host, prompter, shell, messages,
+    kvf::tools::FileCommands commands(&list, host, prompter, shell, messages,
                                       QString::fromStdString(programFolder.string()));
     commands.Drop({QString::fromStdString(source.string())});
     list.setCurrentItem(list.topLevelItem(0));

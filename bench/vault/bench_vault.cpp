@@ -19,6 +19,7 @@
 namespace {
 
 using namespace kvf::vault;
+using namespace kvf::crypto;
 using Clock = std::chrono::steady_clock;
 
 double CpuNow()

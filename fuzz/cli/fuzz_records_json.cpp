@@ -4,7 +4,7 @@
 
 #include "cli/Json.h"
 #include "cli/RecordsJson.h"
-#include "vault/Utf8.h"
+#include "core/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,7 @@ void CheckUtf8(const kvf::cli::JsonValue& value)
     if (value.kind == kvf::cli::JsonValue::Kind::String) {
         const std::string_view text = value.text;
         for (std::size_t pos = 0; pos < text.size();) {
-            Check(kvf::vault::NextUtf8(text, pos).has_value());
+            Check(kvf::core::NextUtf8(text, pos).has_value());
         }
     }
     for (const auto& item : value.items) {

@@ -3,6 +3,7 @@
 #include "components/DropTarget.h"
 #include "components/SlidePopUp.h"
 #include "components/Systray.h"
+#include "guard/SessionGuard.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeEventPause.h"
 #include "platform/fake/FakeFileAssociation.h"
@@ -288,7 +289,6 @@ struct StartCase
     int lockChecks;
     int pauses;
     QString caption;
-    QString passwordDisplay;
     int sessionInterval;
     int sendInterval;
     bool timer3;
@@ -321,9 +321,9 @@ TEST_P(StartModeTest, RunsTheStepsOfItsMode)
     }
     EXPECT_EQ(m_sleeper->sleeps, std::vector<std::chrono::milliseconds>(static_cast<std::size_t>(c.pauses), 1000ms));
     EXPECT_EQ(m_form->windowTitle(), c.caption);
-    EXPECT_EQ(m_form->PasswordDisplay, c.passwordDisplay);
-    EXPECT_EQ(m_form->SessionInterval, c.sessionInterval);
-    EXPECT_EQ(m_form->SendInterval, c.sendInterval);
+    EXPECT_FALSE(m_form->PasswordDisplay) << "the password column starts hidden";
+    EXPECT_EQ(m_form->Guard().SessionInterval, c.sessionInterval);
+    EXPECT_EQ(m_form->Guard().SendInterval, c.sendInterval);
     EXPECT_FALSE(m_form->StartupLoad);
     EXPECT_FALSE(m_form->KeyboardKeyMode);
     EXPECT_EQ(Child<QTimer>("Timer3")->isActive(), c.timer3);
@@ -344,36 +344,34 @@ const QString kDesign = kvf::app::kDesignCaption;
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, StartModeTest,
-    ::testing::Values(
-        StartCase{"ordinary", {}, true, Form1::StartOutcome::Run, 1, 1, 1, kStart, "hide", 30, 5, false, {}},
-        StartCase{"upper_case_switch_is_ordinary",
-                  {"/R", "x.KVF"},
-                  true,
-                  Form1::StartOutcome::Run,
-                  1,
-                  1,
-                  1,
-                  kStart,
-                  "hide",
-                  30,
-                  5,
-                  false,
-                  {}},
-        // A second copy still rewrites the association before it is refused.
-        StartCase{"second_copy",
-                  {},
-                  false,
-                  Form1::StartOutcome::Quit,
-                  1,
-                  1,
-                  0,
-                  kDesign,
-                  "",
-                  0,
-                  0,
-                  false,
-                  {{"KVF is already Running in Process", "ERROR", MessageIcon::Information}}},
-        StartCase{"switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, "", 0, 0, true, {}}),
+    ::testing::Values(StartCase{"ordinary", {}, true, Form1::StartOutcome::Run, 1, 1, 1, kStart, 30, 5, false, {}},
+                      StartCase{"upper_case_switch_is_ordinary",
+                                {"/R", "x.KVF"},
+                                true,
+                                Form1::StartOutcome::Run,
+                                1,
+                                1,
+                                1,
+                                kStart,
+                                30,
+                                5,
+                                false,
+                                {}},
+                      // A second copy still rewrites the association before it is refused.
+                      StartCase{"second_copy",
+                                {},
+                                false,
+                                Form1::StartOutcome::Quit,
+                                1,
+                                1,
+                                0,
+                                kDesign,
+                                0,
+                                0,
+                                false,
+                                {{"KVF is already Running in Process", "ERROR", MessageIcon::Information}}},
+                      StartCase{
+                          "switcher_copy", {"-k"}, false, Form1::StartOutcome::Run, 0, 0, 0, kDesign, 0, 0, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A copy opened with /r holds the single-instance lock once it runs: a later start on the same vault, or an
@@ -464,9 +462,8 @@ TEST_F(Form1Test, VaultStartLoadsBesideARunningCopy)
     EXPECT_EQ(List("ListView1")->topLevelItem(0)->text(1), QStringLiteral("anna"));
     EXPECT_EQ(List("ListView3")->topLevelItemCount(), 1);
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("List Loaded"));
-    EXPECT_EQ(m_form->VaultKey, QStringLiteral("secret"));
     EXPECT_EQ(m_form->windowTitle(), kStart);
-    EXPECT_EQ(m_form->PasswordDisplay, QStringLiteral("hide"));
+    EXPECT_FALSE(m_form->PasswordDisplay);
     EXPECT_FALSE(m_form->StartupLoad);
     EXPECT_TRUE(m_messages->shown.empty());
 }
@@ -587,16 +584,16 @@ TEST_F(Form1Test, ShowPasswordsTogglesColumnWidthAndCaption)
         QString caption;
         int column;
         int width;
-        QString state;
+        bool shown;
     };
-    const Step steps[] = {{"Hide Password", 160, 470, "123"}, {"Show Password", 1, 312, "hide"}};
+    const Step steps[] = {{"Hide Password", 160, 470, true}, {"Show Password", 1, 312, false}};
     for (const Step& step : steps) {
         toggle->trigger();
         EXPECT_EQ(toggle->text(), step.caption);
         EXPECT_EQ(List("ListView1")->columnWidth(2), step.column);
         EXPECT_EQ(m_form->width(), step.width);
         EXPECT_EQ(m_form->minimumWidth(), m_form->maximumWidth());
-        EXPECT_EQ(m_form->PasswordDisplay, step.state);
+        EXPECT_EQ(m_form->PasswordDisplay, step.shown);
     }
 }
 
@@ -884,7 +881,6 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     EXPECT_TRUE(Child<QTimer>("Timer1")->isActive());
     Trigger("Password2");
     EXPECT_TRUE(Child<QTimer>("Timer2")->isActive());
-    EXPECT_EQ(m_form->PendingSendText, QStringLiteral("pw1"));
 
     m_prompter.Answer(QStringLiteral("Code"));
     Trigger("LockApp1");
@@ -893,7 +889,7 @@ TEST_F(Form1Test, CredentialAndLockCommandsReachTheGuard)
     m_prompter.Answer(QStringLiteral("cODE"));
     m_form->Systray1DblClick();
     EXPECT_TRUE(m_form->isVisible());
-    EXPECT_TRUE(m_form->LockCode.isEmpty());
+    EXPECT_TRUE(m_form->Guard().LockCode.isEmpty());
 }
 
 // A single click on the tray icon and the tray menu's Show bring the window back as a double click does:
@@ -942,11 +938,11 @@ TEST_F(Form1Test, LockWithoutANotificationAreaKeepsTheWindowOnTheTaskbar)
     m_prompter.Answer(QStringLiteral("wrong"));
     m_form->showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->isMinimized(); }, 2000)) << "a wrong code opened the window";
-    EXPECT_EQ(m_form->LockCode, QStringLiteral("Code"));
+    EXPECT_EQ(m_form->Guard().LockCode, QStringLiteral("Code"));
 
     m_prompter.Answer(QStringLiteral("CODE"));
     m_form->showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->LockCode.isEmpty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_form->Guard().LockCode.isEmpty(); }, 2000));
     EXPECT_FALSE(m_form->isMinimized());
     EXPECT_TRUE(contents->isVisible());
 }

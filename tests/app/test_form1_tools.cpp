@@ -14,6 +14,7 @@
 #include "platform/fake/FakeSystemTray.h"
 #include "platform/fake/FakeWorkspaces.h"
 #include "platform/fake/ScriptedPrompter.h"
+#include "tools/gui/VirtualDesktop.h"
 #include "vault/VaultFile.h"
 
 #include <QAction>
@@ -45,7 +46,9 @@ protected:
         auto clipboard = std::make_unique<fake::FakeClipboard>();
         m_clipboard = clipboard.get();
         services.clipboard = std::move(clipboard);
-        services.messages = std::make_unique<fake::FakeMessageBoxes>();
+        auto messages = std::make_unique<fake::FakeMessageBoxes>();
+        m_messages = messages.get();
+        services.messages = std::move(messages);
         auto dialogs = std::make_unique<fake::FakeFileDialogs>();
         m_dialogs = dialogs.get();
         services.fileDialogs = std::move(dialogs);
@@ -93,6 +96,7 @@ protected:
     fake::ScriptedPrompter m_prompter;
     fake::FakeClipboard* m_clipboard = nullptr;
     fake::FakeFileDialogs* m_dialogs = nullptr;
+    fake::FakeMessageBoxes* m_messages = nullptr;
     fake::FakeWorkspaces* m_workspaces = nullptr;
     fake::FakeProcesses* m_processes = nullptr;
     std::unique_ptr<Form1> m_form;
@@ -139,9 +143,33 @@ TEST_F(Form1ToolsTest, SaveWithAnEmptyKeyboardFieldUsesTheEmptyKey)
     Start();
     Trigger(m_form.get(), "Vkeyboard1");
     m_dialogs->saveAnswers.emplace_back(SavedVaultPath());
+    m_messages->answers.push_back(kvf::platform::Answer::Yes); // "an empty key protects nothing": save anyway
     Trigger(m_form.get(), "Save1");
     EXPECT_TRUE(m_prompter.asked.empty());
+    EXPECT_EQ(m_messages->asked.size(), 1u);
     EXPECT_TRUE(Opens(""));
+}
+
+// The keyboard's Copy puts the key on the clipboard with the same expiry as every other Copy: the session
+// countdown runs and, when it ends, a blank replaces the key.
+TEST_F(Form1ToolsTest, KeyboardCopyExpiresLikeEveryCopy)
+{
+    Start();
+    Trigger(m_form.get(), "Vkeyboard1");
+    KeyboardEntry()->setText(QStringLiteral("typed key"));
+    auto* timer1 = m_form->findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_NE(timer1, nullptr);
+    EXPECT_FALSE(timer1->isActive());
+    Trigger(Window("Form2"), "Copy1");
+    ASSERT_FALSE(m_clipboard->history.empty());
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral("typed key"));
+    EXPECT_TRUE(timer1->isActive());
+    for (int tick = 0; tick < 30 && timer1->isActive(); ++tick) {
+        QMetaObject::invokeMethod(timer1, "timeout", Qt::DirectConnection);
+    }
+    EXPECT_FALSE(timer1->isActive());
+    EXPECT_EQ(m_clipboard->history.back().text, QStringLiteral(" "));
+    EXPECT_EQ(m_form->StatusText(0), QStringLiteral("Session Expired"));
 }
 
 TEST_F(Form1ToolsTest, VirtualDeskMenuCreatesAndSwitches)
@@ -149,7 +177,7 @@ TEST_F(Form1ToolsTest, VirtualDeskMenuCreatesAndSwitches)
     Start();
     Trigger(m_form.get(), "Create1");
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("Virtual Desktop Created"));
-    EXPECT_EQ(m_form->VirtualDesktopHandle, 2);
+    EXPECT_EQ(m_form->Desktop().VirtualDesktopHandle, 2);
     Trigger(m_form.get(), "Create1");
     EXPECT_EQ(m_form->StatusText(0), QStringLiteral("Error - Desktop Already Created!"));
     Trigger(m_form.get(), "Switch1");

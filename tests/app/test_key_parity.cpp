@@ -46,7 +46,7 @@ public:
     std::optional<QString> SaveFile(const QString&) override { return path; }
 };
 
-class QuietHost : public kvf::vault::CommandHost
+class QuietHost : public kvf::gui::CommandHost
 {
 public:
     void SetStatus(const QString&) override {}

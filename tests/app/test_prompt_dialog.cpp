@@ -16,8 +16,10 @@
 namespace {
 
 using kvf::app::DialogPrompter;
+using kvf::app::LayoutFor;
 using kvf::app::MulDiv;
 using kvf::app::PromptDialog;
+using kvf::app::PromptLayout;
 
 TEST(MulDivTest, RoundsToNearest)
 {
@@ -44,6 +46,33 @@ Parts Find(const QWidget& dialog)
             dialog.findChild<QLineEdit*>(QStringLiteral("PromptEdit")),
             dialog.findChild<QPushButton*>(QStringLiteral("OkButton")),
             dialog.findChild<QPushButton*>(QStringLiteral("CancelButton"))};
+}
+
+// The positions for given base units, worked out by hand (halves round up): the arithmetic is not
+// repeated here, so a wrong factor in the dialog shows.
+TEST(PromptLayoutFor, GivesTheDialogUnitsInPixels)
+{
+    const struct
+    {
+        int x, y;
+        PromptLayout expected;
+    } cases[] = {
+        {7, 13, {315, 14, 13, 287, 88, 23, 67, 161}}, // 87.5, 22.75 and 66.5 round
+        {6, 16, {270, 12, 16, 246, 75, 28, 57, 138}},
+        {9, 19, {405, 18, 19, 369, 113, 33, 86, 207}}, // 112.5, 33.25 and 85.5 round
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " x " << c.y);
+        const PromptLayout got = LayoutFor(c.x, c.y);
+        const int gotValues[] = {got.clientWidth, got.left,         got.labelTop, got.textWidth,
+                                 got.buttonWidth, got.buttonHeight, got.okLeft,   got.cancelLeft};
+        const int expectedValues[] = {c.expected.clientWidth, c.expected.left,        c.expected.labelTop,
+                                      c.expected.textWidth,   c.expected.buttonWidth, c.expected.buttonHeight,
+                                      c.expected.okLeft,      c.expected.cancelLeft};
+        for (std::size_t i = 0; i < std::size(gotValues); ++i) {
+            EXPECT_EQ(gotValues[i], expectedValues[i]) << "value " << i;
+        }
+    }
 }
 
 struct LayoutCase
@@ -78,25 +107,26 @@ TEST_P(PromptLayoutTest, FollowsTheFont)
     ASSERT_EQ(dialog.BaseY(), y);
 
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Caption"));
-    EXPECT_EQ(dialog.width(), MulDiv(180, x, 4));
-    EXPECT_EQ(label->pos(), QPoint(MulDiv(8, x, 4), MulDiv(8, y, 8)));
-    EXPECT_LE(label->width(), MulDiv(164, x, 4));
+    const PromptLayout layout = LayoutFor(x, y); // its numbers are checked by PromptLayoutFor below
+    EXPECT_EQ(dialog.width(), layout.clientWidth);
+    EXPECT_EQ(label->pos(), QPoint(layout.left, layout.labelTop));
+    EXPECT_LE(label->width(), layout.textWidth);
     if (c.wraps) {
-        EXPECT_EQ(label->width(), MulDiv(164, x, 4));
+        EXPECT_EQ(label->width(), layout.textWidth);
         EXPECT_GE(label->height(), 2 * metrics.lineSpacing()) << "a long prompt takes several lines";
     } else {
         EXPECT_LT(label->height(), 2 * metrics.lineSpacing());
     }
     EXPECT_EQ(edit->x(), label->x());
     EXPECT_EQ(edit->y(), label->y() + label->height() + 5);
-    EXPECT_EQ(edit->width(), MulDiv(164, x, 4));
+    EXPECT_EQ(edit->width(), layout.textWidth);
     EXPECT_EQ(edit->maxLength(), c.masked ? std::numeric_limits<int>::max() : 255);
     for (QPushButton* button : {ok, cancel}) {
         EXPECT_EQ(button->y(), edit->y() + edit->height() + 15);
-        EXPECT_EQ(button->size(), QSize(MulDiv(50, x, 4), MulDiv(14, y, 8)));
+        EXPECT_EQ(button->size(), QSize(layout.buttonWidth, layout.buttonHeight));
     }
-    EXPECT_EQ(ok->x(), MulDiv(38, x, 4));
-    EXPECT_EQ(cancel->x(), MulDiv(92, x, 4));
+    EXPECT_EQ(ok->x(), layout.okLeft);
+    EXPECT_EQ(cancel->x(), layout.cancelLeft);
     EXPECT_EQ(dialog.height(), cancel->y() + cancel->height() + 13);
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "fixed size";
     EXPECT_TRUE(ok->isDefault());

@@ -300,7 +300,7 @@ TEST_F(DropTargetTest, ScrollsOneLineEachTenthOfASecondNearTheEdgeOfAScrollingLi
     drag.MoveTo(Rows(), QPoint(40, Rows()->height() - margin - 3));
     EXPECT_EQ(m_raised.back().effect, kDropEffectCopy);
     EXPECT_FALSE(timer->isActive());
-    QTest::qWait(350);
+    QCoreApplication::processEvents(); // with the timer stopped, nothing pending may scroll
     EXPECT_EQ(bar->value(), stepped);
 
     // Near the top edge it scrolls back up.

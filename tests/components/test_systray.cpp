@@ -2,6 +2,7 @@
 #include "components/Systray.h"
 #include "platform/fake/FakeSystemTray.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -27,7 +28,8 @@ protected:
     void Minimize()
     {
         window.showMinimized();
-        QTest::qWait(50);
+        // The platform's report of the new state arrives as a queued event.
+        QCoreApplication::processEvents();
     }
 
     // Counts the restores the window itself is told of (the main window asks for the unlock code on one).
@@ -85,7 +87,7 @@ TEST_F(SystrayTest, AWindowManagerReportingTheHiddenWindowRestoredLeavesItInTheT
     ASSERT_TRUE(systray->IconShown());
     // What the window manager's report of the withdrawn window amounts to.
     window.setWindowState(Qt::WindowNoState);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(systray->IconShown());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.restores, 0);
@@ -99,8 +101,7 @@ TEST_F(SystrayTest, AWindowManagerReportingTheHiddenWindowRestoredLeavesItInTheT
 TEST_F(SystrayTest, MinimizeApplicationGoesStraightIntoTheTrayAndComesBack)
 {
     systray->MinimizeApplication();
-    QTest::qWait(50);
-    ASSERT_TRUE(systray->IconShown());
+    QTRY_VERIFY(systray->IconShown());
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isMinimized()) << "the program minimised the window itself";
 
@@ -205,7 +206,7 @@ TEST_F(SystrayTest, WithoutANotificationAreaMinimisingKeepsTheWindowReachable)
     EXPECT_TRUE(window.isVisible());
     window.showNormal();
     systray->MinimizeApplication();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(systray->IconShown());
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMinimized());

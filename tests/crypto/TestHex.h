@@ -101,7 +101,9 @@ inline std::vector<std::uint8_t> PseudoRandom(std::size_t n, std::uint64_t seed)
 } // namespace kvtest
 
 // Chaining modes by name in test names and failure messages. Found by argument-dependent lookup, so it sits in the
-// global namespace beside the enumeration; it is here so that every test file of the suite prints modes alike.
+// enumeration's namespace; it is here so that every test file of the suite prints modes alike.
+namespace kvf::crypto {
+
 inline void PrintTo(TKV_ciphermode mode, std::ostream* os)
 {
     switch (mode) {
@@ -123,3 +125,5 @@ inline void PrintTo(TKV_ciphermode mode, std::ostream* os)
     }
     *os << "mode " << static_cast<int>(mode);
 }
+
+} // namespace kvf::crypto

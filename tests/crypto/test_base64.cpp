@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kvf::crypto;
+
 namespace {
 
 struct Case

@@ -11,6 +11,8 @@
 using kvtest::FromHex;
 using kvtest::ToHex;
 
+using namespace kvf::crypto;
+
 namespace {
 
 struct EcbVector

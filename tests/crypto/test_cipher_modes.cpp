@@ -17,6 +17,8 @@ using kvtest::FromHex;
 using kvtest::PseudoRandom;
 using kvtest::ToHex;
 
+using namespace kvf::crypto;
+
 namespace {
 
 const TKV_block64 kIv{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};

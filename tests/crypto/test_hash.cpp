@@ -11,6 +11,8 @@
 using kvtest::Bytes;
 using kvtest::ToHex;
 
+using namespace kvf::crypto;
+
 namespace {
 
 template <typename Hash> std::string Digest(std::string_view message)

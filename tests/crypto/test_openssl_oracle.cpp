@@ -15,6 +15,8 @@
 using kvtest::PseudoRandom;
 using kvtest::ToHex;
 
+using namespace kvf::crypto;
+
 namespace {
 
 struct OracleKey

@@ -9,6 +9,8 @@
 using kvtest::FromHex;
 using kvtest::ToHex;
 
+using namespace kvf::crypto;
+
 namespace {
 
 std::vector<std::uint8_t> Keystream(TKV_rc4& rc4, std::size_t n)

@@ -50,12 +50,7 @@ account_command() {
 
 # file_command WINDOW ITEM: chooses an item of the File menu (0 Load, 1 Save, 2 Lock App, 3 Set Intervals).
 file_command() {
-    activate "$1"
-    xdotool mousemove --window "$1" 15 10 click 1
-    sleep 0.4
-    local keys=() i
-    for ((i = 0; i <= $2; i++)); do keys+=(Down); done
-    xdotool key --delay 80 "${keys[@]}" Return
+    open_menu "$1" 0 "$2"
     sleep 0.2
 }
 

@@ -16,8 +16,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "core/Utf8.h"
 #include "tests/e2e/XClient.h"
-#include "vault/Utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
                 received += FetchClipboard(display, window, event.xkey.time);
             } else if (!(event.xkey.state & (ControlMask | Mod1Mask))) {
                 if (const char32_t c = CharacterOf(keysym)) {
-                    kvf::vault::AppendUtf8(received, c);
+                    kvf::core::AppendUtf8(received, c);
                 }
             }
             break;

@@ -28,15 +28,8 @@ gone+=("$ffcache/entries/link")
 
 start kvf "$KVF"
 main=$(find_window "$kvf" 'Vantrel' 20) || { show_output; fail "no main window"; }
-activate "$main"
-# The menu bar's first title, File, then one to the right (Options) and down to its fourth item.
-read -r mx my < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-    END{print x, y}')
-xdotool mousemove $((mx + 12)) $((my + 10)) click 1
-sleep 0.5
-xdotool key Right
-sleep 0.3
-xdotool key Down Down Down Return
+# Options (the second menu), its fourth item.
+open_menu "$main" 1 3
 
 question=$(find_window "$kvf" '^Delete Cookies/Cache$' 10) || fail "no question; shown: $(windows_of "$kvf")"
 press "$question" Return

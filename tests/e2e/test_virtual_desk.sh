@@ -62,16 +62,7 @@ terminals() { # managed xterm windows, on any workspace
 }
 # virtual_desk ITEM: Virtual Desk > Create (0) or Switch (1) from the main window's menu bar.
 virtual_desk() {
-    activate "$win"
-    xdotool mousemove --window "$win" 15 10 click 1
-    sleep 0.5
-    xdotool key Right
-    sleep 0.2
-    xdotool key Right
-    sleep 0.2
-    [ "$1" = 0 ] || xdotool key Down
-    sleep 0.2
-    xdotool key Return
+    open_menu "$win" 2 "$1"
 }
 
 reaped=$SANDBOX/reaped

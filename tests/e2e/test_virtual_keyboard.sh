@@ -8,14 +8,7 @@ start kvf "$KVF"
 win=$(find_window "$kvf" . 20) || { show_output; fail "no main window of kvf"; }
 
 # Options > Virtual Keyboard: the third item of the second menu.
-activate "$win"
-xdotool mousemove --window "$win" 15 10 click 1
-sleep 0.5
-xdotool key Right
-sleep 0.2
-xdotool key Down Down
-sleep 0.2
-xdotool key Return
+open_menu "$win" 1 2
 kb=$(find_window "$kvf" '^Virtual Keyboard$' 10) || fail "no Virtual Keyboard window; shown: $(windows_of "$kvf")"
 read -r width height < <(xwininfo -id "$kb" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 [ "$width" = 431 ] || fail "the keyboard is $width wide, expected 431"

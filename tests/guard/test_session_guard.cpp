@@ -28,24 +28,25 @@ class SessionGuardTest : public ::testing::Test
 {
 protected:
     SessionGuardTest()
+        : m_guard(std::make_unique<SessionGuard>(SessionGuard::Context{
+              .Edit1 = &Edit1,
+              .Timer1 = &Timer1,
+              .Timer2 = &Timer2,
+              .Timer4 = &Timer4,
+              .clipboard = &clipboard,
+              .keys = &keys,
+              .pause = &pause,
+              .messages = &messages,
+              .prompter = &prompter,
+              .selectedAccount = [this] { return selected; },
+              .setStatus = [this](const QString& text) { status << text; },
+              .minimize = [this] { ++minimized; },
+              .restore = [this] { ++restored; },
+              .showContents = [this](bool shown) { contentsShown = shown; },
+          }))
     {
-        m_guard = std::make_unique<SessionGuard>(SessionGuard::Context{
-            .state = shared,
-            .Edit1 = &Edit1,
-            .Timer1 = &Timer1,
-            .Timer2 = &Timer2,
-            .Timer4 = &Timer4,
-            .clipboard = &clipboard,
-            .keys = &keys,
-            .pause = &pause,
-            .messages = &messages,
-            .prompter = &prompter,
-            .selectedAccount = [this] { return selected; },
-            .setStatus = [this](const QString& text) { status << text; },
-            .minimize = [this] { ++minimized; },
-            .restore = [this] { ++restored; },
-            .showContents = [this](bool shown) { contentsShown = shown; },
-        });
+        m_guard->SessionInterval = 30;
+        m_guard->SendInterval = 5;
     }
 
     SessionGuard& guard() { return *m_guard; }
@@ -64,19 +65,17 @@ protected:
     std::string Status() const { return status.join(u'|').toStdString(); }
     std::string Keys() const { return keys.events.join(u' ').toStdString(); }
 
-    kvf::vault::SharedState shared = [] {
-        kvf::vault::SharedState state;
-        state.SessionInterval = 30;
-        state.SendInterval = 5;
-        return state;
-    }();
-    qint32& SessionInterval = shared.SessionInterval;
-    qint32& SendInterval = shared.SendInterval;
-    qint32& SessionCountdown = shared.SessionCountdown;
-    qint32& SendCountdown = shared.SendCountdown;
-    qint32& PasteCountdown = shared.PasteCountdown;
-    QString& PendingSendText = shared.PendingSendText;
-    QString& LockCode = shared.LockCode;
+private:
+    // First: the references below are into it.
+    std::unique_ptr<SessionGuard> m_guard;
+
+protected:
+    qint32& SessionInterval = m_guard->SessionInterval;
+    qint32& SendInterval = m_guard->SendInterval;
+    qint32& SessionCountdown = m_guard->SessionCountdown;
+    qint32& SendCountdown = m_guard->SendCountdown;
+    qint32& PasteCountdown = m_guard->PasteCountdown;
+    QString& LockCode = m_guard->LockCode;
     QLineEdit Edit1;
     QTimer Timer1, Timer2, Timer4;
     fake::FakeClipboard clipboard;
@@ -89,9 +88,6 @@ protected:
     int minimized = 0;
     int restored = 0;
     bool contentsShown = true;
-
-private:
-    std::unique_ptr<SessionGuard> m_guard;
 };
 
 struct CountdownCase
@@ -132,7 +128,7 @@ TEST_P(Countdowns, Send)
     EXPECT_EQ(Status(), (expected + QStringLiteral("Data Sent")).toStdString());
     EXPECT_EQ(Keys(), "c:b/shift c:o/shift c:b/shift flush");
     EXPECT_TRUE(clipboard.history.empty()) << "Send leaves the clipboard alone";
-    EXPECT_EQ(PendingSendText, QStringLiteral("bob"));
+    EXPECT_TRUE(guard().PendingSendText().empty()) << "the typed text is wiped once sent";
 }
 
 TEST_P(Countdowns, Paste)
@@ -173,7 +169,7 @@ TEST_F(SessionGuardTest, ChoosingAgainRestartsTheCountAndReplacesTheField)
     guard().Timer2Timer();
     guard().Send(Field::Password);
     EXPECT_EQ(SendCountdown, 5);
-    EXPECT_EQ(PendingSendText, QStringLiteral("pw"));
+    EXPECT_EQ(guard().PendingSendText(), "pw");
     SessionInterval = 3;
     guard().Copy(Field::UserName);
     guard().Timer1Timer();
@@ -195,7 +191,7 @@ TEST_F(SessionGuardTest, WithoutASelectedRowACommandOnlyStopsItsTimer)
     EXPECT_FALSE(Timer2.isActive());
     EXPECT_FALSE(Timer4.isActive());
     EXPECT_EQ(clipboard.history.size(), before);
-    EXPECT_EQ(PendingSendText, QStringLiteral("bob"));
+    EXPECT_TRUE(guard().PendingSendText().empty()) << "a stopped Send keeps nothing to type";
 }
 
 TEST_F(SessionGuardTest, FieldsAreTrimmedOfControlsAndBlanks)

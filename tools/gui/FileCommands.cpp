@@ -1,10 +1,10 @@
 #include "tools/gui/FileCommands.h"
 
+#include "core/Cp1252.h"
 #include "core/Secure.h"
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
-#include "vault/gui/FilePath.h"
-#include "vault/gui/SecureUtf8.h"
+#include "core/Utf8.h"
+#include "gui/FilePath.h"
+#include "gui/SecureUtf8.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -60,22 +60,21 @@ QTreeWidgetItem* SelectedRow(QTreeWidget* list)
 // it to the worker moves no copy of it.
 std::unique_ptr<core::SecureString> KeyBytes(QString& text)
 {
-    const core::SecureString utf8 = vault::SecureUtf8(text);
+    const core::SecureString utf8 = gui::SecureUtf8(text);
     text.fill(QChar(u'\0'));
-    auto key = std::make_unique<core::SecureString>();
-    char32_t bad = 0;
-    if (!vault::Utf8ToCp1252(utf8.View(), *key, &bad)) {
-        throw ContainerKeyError(FileCommands::KeyRefusal(bad).toStdString());
+    try {
+        return std::make_unique<core::SecureString>(core::KeyToCp1252(utf8.View()));
+    } catch (const core::KeyCharacterError& e) {
+        throw ContainerKeyError(FileCommands::KeyRefusal(e.Character()).toStdString());
     }
-    return key;
 }
 
 } // namespace
 
-FileCommands::FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
+FileCommands::FileCommands(QTreeWidget* files, gui::CommandHost& host, platform::Prompter& prompter,
                            platform::Shell& shell, platform::MessageBoxes& messages, QString programFolder,
                            QObject* parent)
-    : QObject(parent), m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell), m_messages(messages),
+    : QObject(parent), m_files(files), m_host(host), m_prompter(prompter), m_shell(shell), m_messages(messages),
       m_programFolder(std::move(programFolder))
 {
     m_progressTimer = new QTimer(this);
@@ -93,7 +92,7 @@ FileCommands::~FileCommands()
 
 QString FileCommands::KeyRefusal(char32_t character)
 {
-    return QString::fromStdString("The key holds the character " + vault::QuotedCharacter(character) +
+    return QString::fromStdString("The key holds the character " + core::QuotedCharacter(character) +
                                   ", which a container key cannot hold: keys are Windows-1252 text. Nothing was "
                                   "written.");
 }
@@ -106,7 +105,7 @@ QString FileCommands::FolderOf(ContainerDirection direction) const
 void FileCommands::Drop(const QStringList& droppedFiles)
 {
     for (const QString& name : droppedFiles) {
-        m_lists.Files()->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+        m_files->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
     }
 }
 
@@ -125,7 +124,7 @@ void FileCommands::Remove()
     if (!WaitUntilIdle()) {
         return;
     }
-    delete SelectedRow(m_lists.Files());
+    delete SelectedRow(m_files);
 }
 
 bool FileCommands::WaitUntilIdle()
@@ -151,7 +150,7 @@ void FileCommands::Transform(ContainerDirection direction)
     if (!WaitUntilIdle()) {
         return;
     }
-    const QTreeWidgetItem* row = SelectedRow(m_lists.Files());
+    const QTreeWidgetItem* row = SelectedRow(m_files);
     if (!row) {
         return;
     }
@@ -159,7 +158,7 @@ void FileCommands::Transform(ContainerDirection direction)
     const QString source = row->text(0);
     const QString destination = QDir(FolderOf(direction)).filePath(QFileInfo(source).fileName());
     std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(vault::ToPath(destination), error)) &&
+    if (std::filesystem::exists(std::filesystem::symlink_status(gui::ToPath(destination), error)) &&
         m_messages.Ask(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(destination),
                        QStringLiteral("Confirm Replace"), false) != platform::Answer::Yes) {
         return;
@@ -175,7 +174,7 @@ void FileCommands::Transform(ContainerDirection direction)
     m_total = 0;
     ShowProgress();
     m_progressTimer->start();
-    m_worker = std::jthread([this, direction, source = vault::ToPath(source), destination = vault::ToPath(destination),
+    m_worker = std::jthread([this, direction, source = gui::ToPath(source), destination = gui::ToPath(destination),
                              key = std::move(key)](std::stop_token stop) mutable {
         bool succeeded = false;
         QString cause;

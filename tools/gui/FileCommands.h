@@ -3,12 +3,11 @@
 // Encrypt and Decrypt run the container's file operation on a worker thread, one at a time, with its
 // progress in the status line; the window stays responsive however large the file is.
 
+#include "gui/CommandHost.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
 #include "tools/FileContainer.h"
-#include "vault/gui/CommandHost.h"
-#include "vault/gui/RecordLists.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +22,7 @@
 #include <thread>
 
 class QTimer;
+class QTreeWidget;
 
 namespace kvf::tools {
 
@@ -37,11 +37,10 @@ class FileCommands : public QObject
 {
     Q_OBJECT
 public:
-    // The rows are those of lists.Files() (ListView2), one full path each; programFolder holds
+    // The rows are those of the Files list (ListView2), one full path each; programFolder holds
     // Container/Encrypted and Container/Decrypted.
-    FileCommands(vault::RecordLists& lists, vault::CommandHost& host, platform::Prompter& prompter,
-                 platform::Shell& shell, platform::MessageBoxes& messages, QString programFolder,
-                 QObject* parent = nullptr);
+    FileCommands(QTreeWidget* files, gui::CommandHost& host, platform::Prompter& prompter, platform::Shell& shell,
+                 platform::MessageBoxes& messages, QString programFolder, QObject* parent = nullptr);
     // A running operation is abandoned; it leaves no file behind.
     ~FileCommands() override;
     FileCommands(const FileCommands&) = delete;
@@ -75,8 +74,8 @@ private:
     // cause: why it failed, as kvf-cli names it ("Cannot create file "x". No space left on device").
     void Finish(bool succeeded, const QString& cause = {});
 
-    vault::RecordLists& m_lists;
-    vault::CommandHost& m_host;
+    QTreeWidget* m_files;
+    gui::CommandHost& m_host;
     platform::Prompter& m_prompter;
     platform::Shell& m_shell;
     platform::MessageBoxes& m_messages;

@@ -135,6 +135,9 @@ void TForm2::Copy1Click()
     ui->Edit1->selectAll();
     if (ui->Edit1->hasSelectedText()) { // copying an empty selection leaves the clipboard as it was
         m_ctx.clipboard->SetText(ui->Edit1->selectedText(), true);
+        if (m_ctx.copied) {
+            m_ctx.copied();
+        }
     }
     ui->Edit1->setEchoMode(QLineEdit::Password);
 }

@@ -32,6 +32,7 @@ public:
         std::function<void()> save;                      // the main window's File > Save
         platform::Prompter* prompter = nullptr;
         platform::Clipboard* clipboard = nullptr;
+        std::function<void()> copied; // after Copy: the clipboard's expiry countdown, as for every Copy
     };
 
     explicit TForm2(Context context, QWidget* parent = nullptr);

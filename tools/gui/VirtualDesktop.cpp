@@ -26,10 +26,9 @@ int VirtualDesktop::DesktopIndex() const
     return index < m_ctx.workspaces->Count() ? index : -1;
 }
 
-void VirtualDesktop::CreateVirtualDesktop(std::optional<int>& virtualDesktopHandle,
-                                          std::optional<int>& previousDesktopHandle)
+void VirtualDesktop::CreateVirtualDesktop()
 {
-    if (virtualDesktopHandle) {
+    if (VirtualDesktopHandle) {
         m_ctx.setStatus(QStringLiteral("Error - Desktop Already Created!"));
         return;
     }
@@ -47,11 +46,11 @@ void VirtualDesktop::CreateVirtualDesktop(std::optional<int>& virtualDesktopHand
         }
         index = added.index;
     }
-    virtualDesktopHandle = index;
+    VirtualDesktopHandle = index;
     m_ctx.setStatus(QStringLiteral("Virtual Desktop Created"));
 
     // The user stays where they are; only the terminal goes to the new workspace.
-    previousDesktopHandle = m_ctx.workspaces->Current();
+    PreviousDesktopHandle = m_ctx.workspaces->Current();
     for (const QString& terminal : m_ctx.terminals) {
         if (terminal.isEmpty()) {
             continue;
@@ -113,7 +112,7 @@ void VirtualDesktop::ShowSwitcher(QTimer& timer3, QWidget& mainWindow, TForm3* f
     timer3.stop();
 }
 
-bool VirtualDesktop::SwitchBack(std::optional<int>& virtualDesktopHandle)
+bool VirtualDesktop::SwitchBack()
 {
     if (!m_ctx.messages->AskYesNo(
             QStringLiteral("Make Sure You Close all Running Apps Before Switching Back to The Default Desktop"),
@@ -127,7 +126,7 @@ bool VirtualDesktop::SwitchBack(std::optional<int>& virtualDesktopHandle)
             target = m_ctx.workspaces->WorkspaceOfWindow(*window).value_or(0);
         }
     }
-    virtualDesktopHandle = target;
+    VirtualDesktopHandle = target;
     m_ctx.workspaces->Switch(target);
     return true;
 }

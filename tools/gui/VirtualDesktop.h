@@ -50,7 +50,7 @@ public:
     static QString FailureText(unsigned code);
 
     // Create: the workspace (once per run) and a terminal on it.
-    void CreateVirtualDesktop(std::optional<int>& virtualDesktopHandle, std::optional<int>& previousDesktopHandle);
+    void CreateVirtualDesktop();
     // Switch: that workspace made current, and a copy of the program started there.
     void Switch();
     void StartSwitcherCopy();
@@ -58,7 +58,11 @@ public:
     // The copy's first tick: the main window gives way to the switch-back button.
     void ShowSwitcher(QTimer& timer3, QWidget& mainWindow, TForm3* form3);
     // The switch-back button: true when the user agreed and the starter's workspace is current again.
-    bool SwitchBack(std::optional<int>& virtualDesktopHandle);
+    bool SwitchBack();
+
+    // The workspace Create made (in the copy: the one Yes returned to), and the one current before it.
+    std::optional<int> VirtualDesktopHandle;
+    std::optional<int> PreviousDesktopHandle;
 
 private:
     int DesktopIndex() const;

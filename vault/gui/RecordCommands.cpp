@@ -1,7 +1,7 @@
 #include "vault/gui/RecordCommands.h"
 
 #include "vault/FieldRule.h"
-#include "vault/gui/SecureUtf8.h"
+#include "gui/SecureUtf8.h"
 
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -85,7 +85,7 @@ std::optional<QString> RecordCommands::AskNoteDate(const QString& caption, const
     }
 }
 
-RecordCommands::RecordCommands(RecordLists& lists, CommandHost& host, platform::Prompter& prompter,
+RecordCommands::RecordCommands(RecordLists& lists, gui::CommandHost& host, platform::Prompter& prompter,
                                platform::Shell& shell, platform::MessageBoxes& messages)
     : m_lists(lists), m_host(host), m_prompter(prompter), m_shell(shell), m_messages(messages)
 {
@@ -99,7 +99,7 @@ QString RecordCommands::UnstorableMessage(char32_t character)
 bool RecordCommands::Storable(const QStringList& fields)
 {
     for (const QString& field : fields) {
-        if (const auto bad = FindUnstorable(SecureUtf8(field).View())) {
+        if (const auto bad = FindUnstorable(gui::SecureUtf8(field).View())) {
             m_messages.Show(UnstorableMessage(*bad), QStringLiteral("ERROR"), platform::MessageIcon::Error);
             return false;
         }

@@ -5,7 +5,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Prompter.h"
 #include "platform/Shell.h"
-#include "vault/gui/CommandHost.h"
+#include "gui/CommandHost.h"
 #include "vault/gui/RecordLists.h"
 
 #include <QString>
@@ -18,7 +18,7 @@ namespace kvf::vault {
 class RecordCommands
 {
 public:
-    RecordCommands(RecordLists& lists, CommandHost& host, platform::Prompter& prompter, platform::Shell& shell,
+    RecordCommands(RecordLists& lists, gui::CommandHost& host, platform::Prompter& prompter, platform::Shell& shell,
                    platform::MessageBoxes& messages);
 
     void AddAccount();
@@ -54,7 +54,7 @@ private:
     void EditSelected(Section section, const QStringList& prompts);
 
     RecordLists& m_lists;
-    CommandHost& m_host;
+    gui::CommandHost& m_host;
     platform::Prompter& m_prompter;
     platform::Shell& m_shell;
     platform::MessageBoxes& m_messages;

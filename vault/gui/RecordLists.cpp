@@ -1,9 +1,9 @@
 #include "vault/gui/RecordLists.h"
 
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
 #include "vault/FieldRule.h"
 #include "vault/VaultFile.h"
-#include "vault/gui/SecureUtf8.h"
+#include "gui/SecureUtf8.h"
 
 #include <QList>
 #include <QTreeWidget>
@@ -37,7 +37,7 @@ const std::array<QChar, 256>& Cp1252Table()
         std::array<QChar, 256> t{};
         for (int b = 0; b < 256; ++b) {
             const std::string one(1, static_cast<char>(b));
-            const QString text = QString::fromStdString(Cp1252ToUtf8(one));
+            const QString text = QString::fromStdString(core::Cp1252ToUtf8(one));
             t[static_cast<std::size_t>(b)] = text.isEmpty() ? QChar() : text.at(0);
         }
         return t;
@@ -61,7 +61,7 @@ SecureString FieldToCp1252(const QString& text, const SectionLayout& layout, int
 {
     SecureString bytes;
     char32_t bad = 0;
-    if (Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
+    if (core::Utf8ToCp1252(gui::SecureUtf8(text).View(), bytes, &bad)) {
         const auto fault = FindUnstorableCp1252(bytes.View());
         if (!fault) {
             return bytes;
@@ -105,8 +105,8 @@ void FillList(QTreeWidget* list, OwnedItems& owned, bool replace)
 
 } // namespace
 
-RecordLists::RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWidget* notes, QTreeWidget* files)
-    : m_accounts(accounts), m_bookmarks(bookmarks), m_notes(notes), m_files(files)
+RecordLists::RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWidget* notes)
+    : m_accounts(accounts), m_bookmarks(bookmarks), m_notes(notes)
 {
 }
 

@@ -19,11 +19,10 @@ enum NoteColumn : int { kNoteText = 0, kNoteDate = 1 };
 class RecordLists
 {
 public:
-    // ListView1, ListView3, ListView4 and the Files tab's ListView2 (null where no files are kept).
-    RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWidget* notes, QTreeWidget* files = nullptr);
+    // ListView1, ListView3, ListView4.
+    RecordLists(QTreeWidget* accounts, QTreeWidget* bookmarks, QTreeWidget* notes);
 
     QTreeWidget* List(Section section) const;
-    QTreeWidget* Files() const { return m_files; }
 
     // The first selected row in list order, or null.
     QTreeWidgetItem* Selected(Section section) const;
@@ -40,7 +39,6 @@ private:
     QTreeWidget* m_accounts;
     QTreeWidget* m_bookmarks;
     QTreeWidget* m_notes;
-    QTreeWidget* m_files;
 };
 
 } // namespace kvf::vault

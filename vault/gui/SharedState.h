@@ -3,28 +3,14 @@
 // reference.
 
 #include <QString>
-#include <QtGlobal>
-
-#include <optional>
 
 namespace kvf::vault {
 
 struct SharedState
 {
-    QString VaultKey;             // the key text last entered for Load or Save
     bool KeyboardKeyMode = false; // Load/Save take the key from the virtual keyboard instead of asking
-    QString PasswordDisplay;      // "hide" or "123": whether the password column is shown
     bool StartupLoad = false;     // true while "kvf /r FILE" loads its vault
     QString StartupVaultPath;
-    qint32 SessionInterval = 0; // clipboard expiry, seconds
-    qint32 SendInterval = 0;    // countdown before Send types, seconds
-    qint32 SessionCountdown = 0;
-    qint32 SendCountdown = 0;
-    qint32 PasteCountdown = 0;
-    QString PendingSendText;
-    QString LockCode;
-    std::optional<int> VirtualDesktopHandle;
-    std::optional<int> PreviousDesktopHandle;
 };
 
 } // namespace kvf::vault

@@ -1,10 +1,10 @@
 #include "vault/gui/VaultCommands.h"
 
+#include "core/Cp1252.h"
 #include "core/ReadFile.h"
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
-#include "vault/gui/FilePath.h"
-#include "vault/gui/SecureUtf8.h"
+#include "core/Utf8.h"
+#include "gui/FilePath.h"
+#include "gui/SecureUtf8.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -30,59 +30,118 @@ const QString kReplaceCaption = QStringLiteral("Confirm Save As");
 const QString kDamagedCaption = QStringLiteral("Damaged Vault");
 const QString kLoadReadable = QStringLiteral("Load what can be read");
 const QString kCancel = QStringLiteral("Cancel");
+const QString kReplace = QStringLiteral("Replace");
+const QString kChangedCaption = QStringLiteral("Vault Changed");
+const QString kEmptyKeyQuestion =
+    QStringLiteral("The key is empty: an empty key protects nothing, anyone can read the vault.\nSave it anyway?");
+
+// Overwrites a copy of key text Qt handed out once it has been converted.
+class Wiped
+{
+public:
+    explicit Wiped(QString& text) : m_text(text) {}
+    ~Wiped()
+    {
+        m_text.fill(QChar());
+        m_text.clear();
+    }
+    Wiped(const Wiped&) = delete;
+    Wiped& operator=(const Wiped&) = delete;
+
+private:
+    QString& m_text;
+};
 
 // The key text as the Windows-1252 bytes the key is derived from.
 SecureString KeyBytes(const QString& text)
 {
-    SecureString bytes;
-    char32_t bad = 0;
-    if (!Utf8ToCp1252(SecureUtf8(text).View(), bytes, &bad)) {
-        throw VaultError("The key holds the character " + QuotedCharacter(bad) +
+    try {
+        return core::KeyToCp1252(gui::SecureUtf8(text).View());
+    } catch (const core::KeyCharacterError& e) {
+        throw VaultError("The key holds the character " + core::QuotedCharacter(e.Character()) +
                          ", which a vault key cannot hold. Choose a key of Windows-1252 characters.");
     }
-    return bytes;
 }
 
 } // namespace
 
-VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, CommandHost& host, platform::Prompter& prompter,
-                             platform::FileDialogs& dialogs, platform::MessageBoxes& messages)
+VaultCommands::VaultCommands(RecordLists& lists, SharedState& state, gui::CommandHost& host,
+                             platform::Prompter& prompter, platform::FileDialogs& dialogs,
+                             platform::MessageBoxes& messages)
     : m_lists(lists), m_state(state), m_host(host), m_prompter(prompter), m_dialogs(dialogs),
       m_messages(messages), m_changes{lists.List(Section::Accounts), lists.List(Section::Bookmarks),
                                       lists.List(Section::Notes)}
 {
 }
 
-std::optional<QString> VaultCommands::AskKey()
+std::optional<SecureString> VaultCommands::AskKey(const QString& prompt)
 {
-    m_state.VaultKey.clear();
-    if (!m_prompter.PromptForText(kKeyCaption, kKeyPrompt, m_state.VaultKey, true)) {
+    QString typed;
+    const bool answered = m_prompter.PromptForText(kKeyCaption, prompt, typed, true);
+    Wiped wiped(typed);
+    if (!answered) {
         return std::nullopt;
     }
-    return m_state.VaultKey;
+    return KeyBytes(typed);
 }
 
-std::optional<QString> VaultCommands::ChooseKey()
+std::optional<SecureString> VaultCommands::ChooseKey()
 {
     if (m_state.KeyboardKeyMode) {
-        m_state.VaultKey = m_host.KeyboardEntryText();
-        return m_state.VaultKey;
+        QString entry = m_host.KeyboardEntryText();
+        Wiped wiped(entry);
+        return KeyBytes(entry);
     }
-    return AskKey();
+    return AskKey(kKeyPrompt);
 }
 
-bool VaultCommands::KeyConfirmed(const QString& key)
+bool VaultCommands::KeyConfirmed(const SecureString& key)
 {
-    QString again;
-    const bool answered = m_prompter.PromptForText(kKeyCaption, kConfirmPrompt, again, true);
-    const bool same = answered && again == key;
-    again.fill(QChar());
-    again.clear();
+    std::optional<SecureString> again;
+    try {
+        again = AskKey(kConfirmPrompt);
+    } catch (const VaultError&) {
+        again = SecureString(); // a character no key can hold differs from the key
+    }
+    const bool answered = again.has_value();
+    const bool same = answered && *again == key;
     if (answered && !same) {
         m_messages.Show(QStringLiteral("The two keys differ. Nothing was saved."), kKeyCaption,
                         platform::MessageIcon::Error);
     }
     return same;
+}
+
+std::optional<VaultCommands::FileStamp> VaultCommands::StampOf(const std::filesystem::path& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(path, error);
+    return FileStamp{error ? path : canonical, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+bool VaultCommands::SameFile(const FileStamp& a, const FileStamp& b)
+{
+    return a.path == b.path && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool VaultCommands::MayReplace(const std::filesystem::path& target, const QString& shownPath)
+{
+    const auto now = StampOf(target);
+    if (!m_vaultStamp || !now || now->path != m_vaultStamp->path || SameFile(*now, *m_vaultStamp)) {
+        return true;
+    }
+    // A second copy, kvf-cli or a sync tool wrote it: replacing it silently would drop that change.
+    return m_messages.AskChoice(
+        QStringLiteral("The vault \"%1\" was changed by another program since it was loaded. Replace it anyway?")
+            .arg(shownPath),
+        kChangedCaption, kReplace, kCancel);
 }
 
 void VaultCommands::Save()
@@ -94,7 +153,7 @@ void VaultCommands::Save()
     Records records = m_lists.ToRecords();
 
     // Asked here rather than by the dialog: the dialog sees the name before ".KVF" is added.
-    const auto target = WithVaultExtension(ToPath(*chosen));
+    const auto target = WithVaultExtension(gui::ToPath(*chosen));
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(target, error)) &&
         m_messages.Ask(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
@@ -103,31 +162,39 @@ void VaultCommands::Save()
         return;
     }
 
-    const std::optional<QString> key = ChooseKey();
-    if (!key) {
+    // The key lives only as long as this Save, in a wiping string.
+    const std::optional<SecureString> VaultKey = ChooseKey();
+    if (!VaultKey) {
         return; // a cancelled key must not write the passwords in plain text
     }
-    const SecureString keyBytes = KeyBytes(*key);
     // A mistyped key would lock every record away, so a typed key is typed twice.
-    if (!m_state.KeyboardKeyMode && !KeyConfirmed(*key)) {
+    if (!m_state.KeyboardKeyMode && !KeyConfirmed(*VaultKey)) {
+        return;
+    }
+    if (VaultKey->empty() && m_messages.Ask(kEmptyKeyQuestion, kKeyCaption, false) != platform::Answer::Yes) {
         return;
     }
 
-    SaveVault(target, records, keyBytes.View(), &m_memo2);
+    // Asked last, just before the write, so a change made while the prompts were open counts too.
+    if (!MayReplace(target, QFile::decodeName(QByteArray::fromStdString(target.native())))) {
+        return;
+    }
+
+    SaveVault(target, records, VaultKey->View());
+    m_vaultStamp = StampOf(target);
     m_changes.MarkSaved();
     m_host.SetStatus(kListSaved);
 }
 
 VaultCommands::LoadOutcome VaultCommands::LoadBytes(std::string_view fileBytes, const QString& path,
-                                                    const std::optional<QString>& key, bool replace)
+                                                    const std::optional<SecureString>& key, bool replace)
 {
     ParseResult parsed;
     if (key) {
-        const SecureString keyBytes = KeyBytes(*key);
-        VaultCipher cipher(keyBytes.View());
-        parsed = ParseFileBytes(fileBytes, &cipher, &m_memo2); // the previous lines wipe themselves
+        VaultCipher cipher(key->View());
+        parsed = ParseFileBytes(fileBytes, &cipher);
     } else {
-        parsed = ParseFileBytes(fileBytes, nullptr, &m_memo2);
+        parsed = ParseFileBytes(fileBytes, nullptr);
     }
     if (!parsed.markerFound) {
         return LoadOutcome::InvalidKey;
@@ -155,11 +222,13 @@ VaultCommands::LoadOutcome VaultCommands::Load()
     if (!chosen || chosen->isEmpty()) {
         return LoadOutcome::Cancelled;
     }
-    // The records on screen stay until a vault has been read and recognised.
-    const SecureString bytes = core::ReadFileBytes(ToPath(*chosen));
-    const std::optional<QString> key = ChooseKey();
-    const LoadOutcome outcome = LoadBytes(bytes.View(), *chosen, key, true);
-    if (outcome == LoadOutcome::InvalidKey && !key) {
+    // The records on screen stay until a vault has been read and recognised. The stamp is taken before the
+    // read: a change while reading then shows as a change.
+    const auto stamp = StampOf(gui::ToPath(*chosen));
+    const SecureString bytes = core::ReadFileBytes(gui::ToPath(*chosen));
+    const std::optional<SecureString> VaultKey = ChooseKey();
+    const LoadOutcome outcome = LoadBytes(bytes.View(), *chosen, VaultKey, true);
+    if (outcome == LoadOutcome::InvalidKey && !VaultKey) {
         // The key prompt was cancelled and the file is no vault saved without a key: the user gave up.
         return LoadOutcome::Cancelled;
     }
@@ -167,6 +236,7 @@ VaultCommands::LoadOutcome VaultCommands::Load()
         m_host.SetStatus(kInvalidKey);
     }
     if (outcome == LoadOutcome::Loaded) {
+        m_vaultStamp = stamp;
         // Reminders belong to the notes just loaded, not to the ones a failed load left on screen.
         m_host.ShowDueNotes();
     }
@@ -175,12 +245,14 @@ VaultCommands::LoadOutcome VaultCommands::Load()
 
 VaultCommands::LoadOutcome VaultCommands::StartupLoad()
 {
-    const SecureString bytes = core::ReadFileBytes(ToPath(m_state.StartupVaultPath));
-    const std::optional<QString> key = AskKey();
+    const auto stamp = StampOf(gui::ToPath(m_state.StartupVaultPath));
+    const SecureString bytes = core::ReadFileBytes(gui::ToPath(m_state.StartupVaultPath));
+    const std::optional<SecureString> VaultKey = AskKey(kKeyPrompt);
     // At start-up the lists are empty; after a failed start a repeated start-up load appends. A damaged vault
     // refused here leaves the program running with nothing loaded, as an unreadable file does.
-    const LoadOutcome outcome = LoadBytes(bytes.View(), m_state.StartupVaultPath, key, false);
+    const LoadOutcome outcome = LoadBytes(bytes.View(), m_state.StartupVaultPath, VaultKey, false);
     if (outcome == LoadOutcome::Loaded) {
+        m_vaultStamp = stamp;
         m_host.ShowDueNotes();
     }
     return outcome;

@@ -45,7 +45,7 @@ public:
 };
 
 // No status line, reminders or virtual keyboard in the benchmark window.
-class SilentHost : public kvf::vault::CommandHost
+class SilentHost : public kvf::gui::CommandHost
 {
 public:
     void SetStatus(const QString&) override {}

@@ -35,7 +35,7 @@ QString Q(const fs::path& path)
 }
 
 // The Files tab's commands over a list, in a program folder of their own with its container folders.
-class FileCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
+class FileCommandsTest : public ::testing::Test, public kvf::gui::CommandHost
 {
 protected:
     void SetUp() override
@@ -45,7 +45,7 @@ protected:
         fs::create_directories(m_files / "a");
         fs::create_directories(m_files / "b");
         m_commands =
-            std::make_unique<FileCommands>(m_lists, *this, m_prompter, m_shell, m_messages, Q(m_program.Path()));
+            std::make_unique<FileCommands>(&m_list, *this, m_prompter, m_shell, m_messages, Q(m_program.Path()));
     }
 
     fs::path Encrypted(const std::string& name) const { return m_program / "Container" / "Encrypted" / name; }
@@ -95,7 +95,6 @@ protected:
     TempDir m_program;
     TempDir m_files;
     QTreeWidget m_list;
-    kvf::vault::RecordLists m_lists{nullptr, nullptr, nullptr, &m_list};
     kvf::platform::fake::ScriptedPrompter m_prompter;
     kvf::platform::fake::FakeShell m_shell;
     kvf::platform::fake::FakeMessageBoxes m_messages;
@@ -333,7 +332,7 @@ TEST_F(FileCommandsTest, RunsOffTheWindowsThreadOneOperationAtATime)
             return true;
         }
     } prompter;
-    FileCommands commands(m_lists, *this, prompter, m_shell, m_messages, Q(m_program.Path()));
+    FileCommands commands(&m_list, *this, prompter, m_shell, m_messages, Q(m_program.Path()));
     std::vector<std::pair<bool, QString>> asks; // busy and status when the key was asked
     prompter.onAsk = [&] { asks.emplace_back(commands.Busy(), LastStatus()); };
     commands.Drop({Q(SparseFile(m_files / "a" / "big", 16u << 20)), Q(DataFile("container.encrypted"))});

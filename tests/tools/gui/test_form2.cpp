@@ -29,6 +29,7 @@ protected:
               .save = [this] { m_calls.push_back(QStringLiteral("save")); },
               .prompter = &m_prompter,
               .clipboard = &m_clipboard,
+              .copied = [this] { m_calls.push_back(QStringLiteral("copied")); },
           })
     {
     }
@@ -220,6 +221,7 @@ TEST_F(Form2Test, ShowPassUnmasksAndCopyMasksAgainKeepingTheCheck)
     ASSERT_EQ(m_clipboard.history.size(), 1U);
     EXPECT_EQ(m_clipboard.history[0].text, QStringLiteral("s3cret"));
     EXPECT_TRUE(m_clipboard.history[0].secret);
+    EXPECT_EQ(m_calls, std::vector<QString>{QStringLiteral("copied")}) << "the clipboard's expiry is not started";
     EXPECT_EQ(Entry()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(Child<QAction>("ShowPass1")->isChecked());
     EXPECT_EQ(Entry()->selectedText(), QStringLiteral("s3cret"));
@@ -233,6 +235,7 @@ TEST_F(Form2Test, CopyOfAnEmptyFieldLeavesTheClipboard)
 {
     Trigger("Copy1");
     EXPECT_TRUE(m_clipboard.history.empty());
+    EXPECT_TRUE(m_calls.empty());
     EXPECT_EQ(Entry()->echoMode(), QLineEdit::Password);
 }
 

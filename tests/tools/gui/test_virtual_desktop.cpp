@@ -39,13 +39,12 @@ protected:
         });
         return *m_desktop;
     }
-    void Create() { m_desktop->CreateVirtualDesktop(m_handle, m_previous); }
+    void Create() { m_desktop->CreateVirtualDesktop(); }
 
     fake::FakeWorkspaces m_workspaces;
     fake::FakeProcesses m_processes;
     fake::FakeMessageBoxes m_messages;
     QStringList m_status;
-    std::optional<int> m_handle, m_previous;
     std::unique_ptr<VirtualDesktop> m_desktop;
 };
 
@@ -64,8 +63,8 @@ TEST_F(VirtualDesktopTest, CreateAddsTheWorkspaceAndPutsATerminalOnIt)
     Desktop();
     Create();
     EXPECT_EQ(m_workspaces.names, (QStringList{"1", "2", "KVFDesktop1"}));
-    EXPECT_EQ(m_handle, 2);
-    EXPECT_EQ(m_previous, 1);
+    EXPECT_EQ(m_desktop->VirtualDesktopHandle, 2);
+    EXPECT_EQ(m_desktop->PreviousDesktopHandle, 1);
     EXPECT_EQ(m_status, QStringList{"Virtual Desktop Created"});
     ASSERT_EQ(m_processes.started.size(), 1U);
     EXPECT_EQ(m_processes.started[0].program, QStringLiteral("x-terminal-emulator"));
@@ -116,7 +115,7 @@ TEST_F(VirtualDesktopTest, AWorkspaceLeftByAnEarlierRunIsTakenAgain)
     Desktop();
     Create();
     EXPECT_EQ(m_workspaces.adds, 0);
-    EXPECT_EQ(m_handle, 1);
+    EXPECT_EQ(m_desktop->VirtualDesktopHandle, 1);
     EXPECT_EQ(m_processes.started.size(), 1U);
 }
 
@@ -140,7 +139,7 @@ TEST_P(VirtualDesktopFailure, ReportsTheCodeAndChangesNothing)
     Desktop();
     Create();
     EXPECT_EQ(m_status, QStringList{QString::fromLatin1(c.status)});
-    EXPECT_FALSE(m_handle);
+    EXPECT_FALSE(m_desktop->VirtualDesktopHandle);
     EXPECT_TRUE(m_processes.started.empty());
     EXPECT_TRUE(m_workspaces.switches.empty());
 
@@ -173,7 +172,7 @@ TEST_F(VirtualDesktopTest, TerminalFallsBackAndAFailedStartIsNotReported)
     ASSERT_EQ(m_processes.started.size(), 1U);
     EXPECT_EQ(m_processes.started[0].program, QStringLiteral("myterm"));
 
-    m_handle.reset();
+    m_desktop->VirtualDesktopHandle.reset();
     m_processes.failing << "myterm";
     Create();
     EXPECT_EQ(m_status.last(), QStringLiteral("Virtual Desktop Created"));
@@ -223,9 +222,9 @@ TEST_P(VirtualDesktopSwitchBack, YesReturnsToTheStartersWorkspace)
     }
     Desktop(c.starter);
     m_messages.answers = {platform::Answer::Yes};
-    EXPECT_TRUE(m_desktop->SwitchBack(m_handle));
+    EXPECT_TRUE(m_desktop->SwitchBack());
     EXPECT_EQ(m_workspaces.current, c.expected);
-    EXPECT_EQ(m_handle, c.expected);
+    EXPECT_EQ(m_desktop->VirtualDesktopHandle, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, VirtualDesktopSwitchBack,
@@ -241,9 +240,9 @@ TEST_F(VirtualDesktopTest, NoKeepsEverything)
     m_workspaces.current = 1;
     Desktop(77);
     m_messages.answers = {platform::Answer::No};
-    EXPECT_FALSE(m_desktop->SwitchBack(m_handle));
+    EXPECT_FALSE(m_desktop->SwitchBack());
     EXPECT_TRUE(m_workspaces.switches.empty());
-    EXPECT_FALSE(m_handle);
+    EXPECT_FALSE(m_desktop->VirtualDesktopHandle);
     ASSERT_EQ(m_messages.shown.size(), 1U);
     EXPECT_EQ(m_messages.shown[0].caption, QStringLiteral("Are you Sure ??"));
     EXPECT_EQ(m_messages.shown[0].text,
@@ -258,7 +257,7 @@ protected:
     std::unique_ptr<TForm3> MakeForm3(platform::Overlays* overlays = nullptr)
     {
         return std::make_unique<TForm3>(TForm3::Context{
-            .switchBack = [this] { return m_desktop->SwitchBack(m_handle); },
+            .switchBack = [this] { return m_desktop->SwitchBack(); },
             .closeMainWindow = [this] { m_mainWindow.close(); },
             .overlays = overlays,
         });

@@ -26,7 +26,7 @@ struct Prompt
 };
 
 // The three record lists with scripted prompts and recording services.
-class RecordCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
+class RecordCommandsTest : public ::testing::Test, public kvf::gui::CommandHost
 {
 protected:
     RecordCommandsTest()

@@ -75,7 +75,7 @@ Lists Appended(Lists lists, const Lists& more)
 const Lists kOnScreen = {{{"Old", "oldUser", "oldPass"}}, {{"old.example", "Misc"}}, {{"old note", "01/02/2003"}}};
 
 // Members are public so that table rows can drive the fixture.
-class VaultCommandsTest : public ::testing::Test, public kvf::vault::CommandHost
+class VaultCommandsTest : public ::testing::Test, public kvf::gui::CommandHost
 {
 public:
     // The window's side, recorded.
@@ -166,6 +166,9 @@ public:
         if (replace && QFile::exists(PathOf(target))) {
             m_messages.answers.push_back(*replace);
         }
+        if (key.isEmpty()) {
+            m_messages.answers.push_back(kvf::platform::Answer::Yes); // save with the empty key
+        }
         m_dialogs.saveAnswers.emplace_back(PathOf(name));
         m_prompter.Answer(key).Answer(key);
         Save(false);
@@ -191,7 +194,6 @@ public:
     mutable int m_keyboardReads = 0;
     QString m_keyboardText;
     kvf::vault::SharedState m_state;
-    QString& m_vaultKey = m_state.VaultKey;
     std::unique_ptr<kvf::vault::RecordLists> m_lists;
     std::unique_ptr<VaultCommands> m_commands;
 };
@@ -229,18 +231,19 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     Fill(c.lists);
 
     // Save: the key comes from the prompt (starting empty) or from the keyboard, never both.
-    m_vaultKey = QStringLiteral("key of an earlier command");
     m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("vault")));
     if (c.saveFromKeyboard) {
         m_keyboardText = c.saveKey;
     } else {
         m_prompter.Answer(c.saveKey).Answer(c.saveKey);
     }
+    if (c.saveKey.isEmpty()) {
+        m_messages.answers.push_back(kvf::platform::Answer::Yes);
+    }
     Save(c.saveFromKeyboard);
 
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Saved")});
     EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("vault.KVF")});
-    EXPECT_EQ(m_vaultKey, c.saveKey);
     EXPECT_EQ(m_keyboardReads, c.saveFromKeyboard ? 1 : 0);
     if (c.saveFromKeyboard) {
         EXPECT_TRUE(m_prompter.asked.empty());
@@ -256,9 +259,9 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
         }
     }
     const std::size_t rows = c.lists.accounts.size() + c.lists.bookmarks.size() + c.lists.notes.size();
-    EXPECT_EQ(m_commands->Memo2().size(), rows + 3);
     // Nothing readable reaches the disk: no marker, no field.
     const QByteArray stored = ReadAll(PathOf(QStringLiteral("vault.KVF")));
+    EXPECT_EQ(static_cast<std::size_t>(stored.count('\n')), rows + 3);
     EXPECT_FALSE(stored.contains(kvf::vault::kAccountsMarker.data()));
     EXPECT_FALSE(stored.contains("anna"));
     EXPECT_EQ(m_dueNoteChecks, 0);
@@ -278,7 +281,6 @@ TEST_P(RoundTrip, SavedListsComeBackWithTheSameKey)
     EXPECT_EQ(m_statuses, QStringList{QStringLiteral("List Loaded")});
     EXPECT_EQ(m_dueNoteChecks, 1);
     EXPECT_EQ(m_prompter.asked.size(), c.loadFromKeyboard ? 0u : 1u);
-    EXPECT_EQ(m_vaultKey, c.loadKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
@@ -290,6 +292,89 @@ INSTANTIATE_TEST_SUITE_P(VaultCommands, RoundTrip,
                                            RoundTripCase{"EmptyKeyboardKey", true, "", true, "", kSample},
                                            RoundTripCase{"EmptyLists", false, "k", false, "k", Lists{}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A Save over a vault another program changed since it was loaded or saved here asks first; Cancel (the
+// default) keeps the other program's change, Replace writes ours. An unchanged vault is replaced without it.
+TEST_F(VaultCommandsTest, SaveOverAVaultChangedByAnotherProgramAsks)
+{
+    const struct
+    {
+        const char* name;
+        bool changedElsewhere;
+        bool replace;
+    } cases[] = {{"unchanged", false, false}, {"changed, Cancel", true, false}, {"changed, Replace", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf(QStringLiteral("shared.KVF"));
+        QFile::remove(path);
+        Fill(kSample);
+        SaveAs(QStringLiteral("shared"), QStringLiteral("k"));
+        m_dialogs.openAnswers.emplace_back(path);
+        m_prompter.Answer(QStringLiteral("k"));
+        ASSERT_EQ(Load(false), LoadOutcome::Loaded);
+
+        // The other program: a record of its own, written the way kvf-cli import writes (a new file renamed
+        // over the old one).
+        const Lists other = {{{"Other", "otherUser", "otherPass"}}, {}, {}};
+        if (c.changedElsewhere) {
+            Fill(other);
+            kvf::vault::SaveVault(path.toStdString(), m_lists->ToRecords(), "k");
+        }
+        Fill(kOnScreen);
+        m_messages.choices.clear();
+        m_messages.choiceAnswers = {c.replace};
+        ResetRecords();
+        SaveAs(QStringLiteral("shared"), QStringLiteral("k"));
+
+        if (c.changedElsewhere) {
+            ASSERT_EQ(m_messages.choices.size(), 1u);
+            EXPECT_EQ(m_messages.choices[0].text,
+                      QStringLiteral("The vault \"%1\" was changed by another program since it was loaded. Replace it "
+                                     "anyway?")
+                          .arg(path));
+            EXPECT_EQ(m_messages.choices[0].acceptText, QStringLiteral("Replace"));
+            EXPECT_EQ(m_messages.choices[0].rejectText, QStringLiteral("Cancel"));
+        } else {
+            EXPECT_TRUE(m_messages.choices.empty());
+        }
+        const bool ours = !c.changedElsewhere || c.replace;
+        EXPECT_EQ(m_statuses, ours ? QStringList{QStringLiteral("List Saved")} : QStringList{});
+        m_dialogs.openAnswers.emplace_back(path);
+        m_prompter.Answer(QStringLiteral("k"));
+        ASSERT_EQ(Load(false), LoadOutcome::Loaded);
+        EXPECT_EQ(Contents(), ours ? kOnScreen : other);
+    }
+}
+
+// An empty key protects nothing: Save asks first, and only Yes writes the vault, from the prompt and from the
+// virtual keyboard alike.
+TEST_F(VaultCommandsTest, AnEmptyKeyIsSavedOnlyWhenTheUserAgrees)
+{
+    for (const bool fromKeyboard : {false, true}) {
+        for (const auto answer : {kvf::platform::Answer::No, kvf::platform::Answer::Yes}) {
+            SCOPED_TRACE(testing::Message()
+                         << "keyboard " << fromKeyboard << " yes " << (answer == kvf::platform::Answer::Yes));
+            QFile::remove(PathOf(QStringLiteral("empty.KVF")));
+            Fill(kSample);
+            ResetRecords();
+            m_messages.asked.clear();
+            m_dialogs.saveAnswers.emplace_back(PathOf(QStringLiteral("empty")));
+            if (fromKeyboard) {
+                m_keyboardText.clear();
+            } else {
+                m_prompter.Answer(QString()).Answer(QString());
+            }
+            m_messages.answers = {answer};
+            Save(fromKeyboard);
+            ASSERT_EQ(m_messages.asked.size(), 1u);
+            EXPECT_TRUE(m_messages.asked[0].text.contains(QStringLiteral("empty key protects nothing")));
+            EXPECT_FALSE(m_messages.asked[0].withCancel);
+            const bool yes = answer == kvf::platform::Answer::Yes;
+            EXPECT_EQ(FilesInDir(), yes ? QStringList{QStringLiteral("empty.KVF")} : QStringList{});
+            EXPECT_EQ(m_statuses, yes ? QStringList{QStringLiteral("List Saved")} : QStringList{});
+        }
+    }
+}
 
 // Vaults written by an independent implementation: Windows-1252 fields, the key hashed as its
 // Windows-1252 bytes.
@@ -940,7 +1025,6 @@ TEST_P(Startup, AsksTheKeyAndAppendsOnlyWhenAVaultIsFound)
     } else {
         m_prompter.Cancel();
     }
-    m_vaultKey = QStringLiteral("stale");
     EXPECT_EQ(StartupLoad(PathOf(QStringLiteral("start.KVF"))), c.outcome);
 
     ASSERT_EQ(m_prompter.asked.size(), 1u);

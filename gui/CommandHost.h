@@ -1,10 +1,10 @@
 #pragma once
-// What the command classes ask of the main window beyond its lists and its shared state.
+// What the command classes ask of the main window beyond its lists.
 
 #include <QDate>
 #include <QString>
 
-namespace kvf::vault {
+namespace kvf::gui {
 
 class CommandHost
 {
@@ -21,4 +21,4 @@ public:
     virtual QDate Today() const { return QDate::currentDate(); }
 };
 
-} // namespace kvf::vault
+} // namespace kvf::gui

@@ -1,9 +1,9 @@
-#include "vault/Cp1252.h"
-#include "vault/Utf8.h"
+#include "core/Cp1252.h"
+#include "core/Utf8.h"
 
 #include <array>
 
-namespace kvf::vault {
+namespace kvf::core {
 namespace {
 
 // 0x80..0x9F; the rest of the code page equals Latin-1.
@@ -41,14 +41,14 @@ template <typename Out> void AppendAsUtf8(Out& out, std::string_view bytes)
 
 } // namespace
 
-void AppendCp1252AsUtf8(core::SecureString& out, std::string_view bytes)
+void AppendCp1252AsUtf8(SecureString& out, std::string_view bytes)
 {
     AppendAsUtf8(out, bytes);
 }
 
-core::SecureString Cp1252ToUtf8Secure(std::string_view bytes)
+SecureString Cp1252ToUtf8Secure(std::string_view bytes)
 {
-    core::SecureString out;
+    SecureString out;
     AppendAsUtf8(out, bytes);
     return out;
 }
@@ -60,7 +60,7 @@ std::string Cp1252ToUtf8(std::string_view bytes)
     return out;
 }
 
-bool Utf8ToCp1252(std::string_view utf8, core::SecureString& out, char32_t* firstBad)
+bool Utf8ToCp1252(std::string_view utf8, SecureString& out, char32_t* firstBad)
 {
     out.clear();
     out.reserve(utf8.size());
@@ -80,4 +80,31 @@ bool Utf8ToCp1252(std::string_view utf8, core::SecureString& out, char32_t* firs
     return true;
 }
 
-} // namespace kvf::vault
+namespace {
+
+std::string KeyCharacterText(char32_t character)
+{
+    if (character == 0xFFFD) {
+        return "The key is not valid UTF-8 text";
+    }
+    return "The key holds the character " + QuotedCharacter(character) + ", which Windows-1252 cannot hold";
+}
+
+} // namespace
+
+KeyCharacterError::KeyCharacterError(char32_t character)
+    : std::runtime_error(KeyCharacterText(character)), m_character(character)
+{
+}
+
+SecureString KeyToCp1252(std::string_view utf8)
+{
+    SecureString bytes;
+    char32_t bad = 0;
+    if (!Utf8ToCp1252(utf8, bytes, &bad)) {
+        throw KeyCharacterError(bad);
+    }
+    return bytes;
+}
+
+} // namespace kvf::core

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace kvf::vault {
+namespace kvf::core {
 
-// Out: any string type (std::string, core::SecureString).
+// Out: any string type (std::string, SecureString).
 template <typename Out> void AppendUtf8(Out& out, char32_t c)
 {
     if (c < 0x80) {
@@ -37,4 +37,4 @@ std::string QuotedCharacter(char32_t c);
 // overlong, surrogate or out-of-range sequence.
 std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos);
 
-} // namespace kvf::vault
+} // namespace kvf::core

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace kvf::vault {
+namespace kvf::gui {
 
 // Qt's own UTF-8 copy is wiped before it is released; only the secure copy leaves here.
 inline core::SecureString SecureUtf8(const QString& text)
@@ -20,4 +20,4 @@ inline core::SecureString SecureUtf8(const QString& text)
     return secure;
 }
 
-} // namespace kvf::vault
+} // namespace kvf::gui

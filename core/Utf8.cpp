@@ -1,8 +1,8 @@
-#include "vault/Utf8.h"
+#include "core/Utf8.h"
 
 #include <cstdio>
 
-namespace kvf::vault {
+namespace kvf::core {
 
 std::optional<char32_t> NextUtf8(std::string_view s, std::size_t& pos)
 {
@@ -56,4 +56,4 @@ std::string QuotedCharacter(char32_t c)
     return text + "\" (" + CodePointText(c) + ")";
 }
 
-} // namespace kvf::vault
+} // namespace kvf::core

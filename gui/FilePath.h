@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-namespace kvf::vault {
+namespace kvf::gui {
 
 inline std::filesystem::path ToPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
 
-} // namespace kvf::vault
+} // namespace kvf::gui

@@ -1,10 +1,11 @@
-#include "vault/Cp1252.h"
+#include "core/Cp1252.h"
+#include "core/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace kvf::vault;
+using namespace kvf::core;
 
 namespace {
 
@@ -53,24 +54,25 @@ TEST(Cp1252, EveryByteSurvivesARoundTrip)
     EXPECT_EQ(back, all);
 }
 
+const struct
+{
+    const char* utf8;
+    char32_t bad;
+} kRefused[] = {
+    {"\xC2\x80", 0x80},               // the C1 control U+0080 (0x80 is the euro sign here)
+    {"ok \xE4\xB8\xAD", 0x4E2D},      // a CJK letter after valid text
+    {"\xF0\x9F\x94\x91", 0x1F511},    // outside the BMP
+    {"\xC4\x80", 0x100},              // first letter past Latin-1
+    {"\xC0\xAF", 0xFFFD},             // overlong
+    {"\xED\xA0\x80", 0xFFFD},         // surrogate
+    {"\xE2\x82", 0xFFFD},             // truncated at the end
+    {"\x80", 0xFFFD},                 // lone continuation byte
+    {"\xF8\x88\x80\x80\x80", 0xFFFD}, // five-byte form
+};
+
 TEST(Cp1252, RefusesWhatItCannotHoldAndNamesIt)
 {
-    const struct
-    {
-        const char* utf8;
-        char32_t bad;
-    } cases[] = {
-        {"\xC2\x80", 0x80},               // the C1 control U+0080 (0x80 is the euro sign here)
-        {"ok \xE4\xB8\xAD", 0x4E2D},      // a CJK letter after valid text
-        {"\xF0\x9F\x94\x91", 0x1F511},    // outside the BMP
-        {"\xC4\x80", 0x100},              // first letter past Latin-1
-        {"\xC0\xAF", 0xFFFD},             // overlong
-        {"\xED\xA0\x80", 0xFFFD},         // surrogate
-        {"\xE2\x82", 0xFFFD},             // truncated at the end
-        {"\x80", 0xFFFD},                 // lone continuation byte
-        {"\xF8\x88\x80\x80\x80", 0xFFFD}, // five-byte form
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kRefused) {
         SCOPED_TRACE(c.utf8);
         char32_t bad = 0;
         kvf::core::SecureString out = "left over";
@@ -80,23 +82,23 @@ TEST(Cp1252, RefusesWhatItCannotHoldAndNamesIt)
     }
 }
 
-TEST(Cp1252, FindsWhatAVaultFieldCannotHold)
+// Every key (vault, container, kvf-cli) goes through this one conversion.
+TEST(Cp1252, KeyToCp1252GivesTheKeyBytesOrNamesTheRefusedCharacter)
 {
-    const struct
-    {
-        const char* utf8;
-        std::optional<char32_t> bad;
-    } cases[] = {
-        {"caf\xC3\xA9 \xE2\x82\xAC", std::nullopt},
-        {"", std::nullopt},
-        {"10 \xC2\xB5m", 0xB5}, // the field separator
-        {"two\nlines", U'\n'},
-        {"cr\r", U'\r'},
-        {"\xE4\xB8\xAD", 0x4E2D},
-    };
-    for (const auto& c : cases) {
+    EXPECT_EQ(KeyToCp1252("Schl\xC3\xBC"
+                          "ssel \xE2\x82\xAC"),
+              "Schl\xFCssel \x80");
+    EXPECT_EQ(KeyToCp1252(""), "");
+    for (const auto& c : kRefused) {
         SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(FindUnstorable(c.utf8), c.bad);
+        try {
+            KeyToCp1252(c.utf8);
+            ADD_FAILURE() << "accepted";
+        } catch (const KeyCharacterError& e) {
+            EXPECT_EQ(e.Character(), c.bad);
+            const std::string expected = c.bad == 0xFFFD ? "not valid UTF-8" : CodePointText(c.bad);
+            EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
     }
 }
 
