@@ -53,7 +53,7 @@ service=${item%%/*}
 path=/${item#*/}
 [ "$path" = "/$item" ] && path=/StatusNotifierItem
 # No reply awaited: the program answers once the code box it opens is closed.
-wl_run dbus-send --session --dest="$service" "$path" org.kde.StatusNotifierItem.Activate int32:0 int32:0 ||
+wl_run dbus-send --session --type=method_call --dest="$service" "$path" org.kde.StatusNotifierItem.Activate int32:0 int32:0 ||
     fail "Activate could not be sent to the icon"
 box=$(wl_find_window "$KVF_PID" '^App is Locked$' 15) || { show_output; fail "no App is Locked box after one activation"; }
 wl_focus "$box" || fail "the App is Locked box has no focus"
