@@ -42,33 +42,39 @@ void TSystray::AddIcon()
     m_trayIcon = new QSystemTrayIcon(IconImage(), this);
     m_trayIcon->setObjectName(QStringLiteral("Systray1Icon"));
     m_trayIcon->setToolTip(m_hint);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A double click arrives as a click and then a double click: the second must not run its handler
-        // inside the first one's question (the unlock code).
-        if (!m_enabled || m_handling) {
-            return;
-        }
-        const QScopedValueRollback<bool> handling(m_handling, true);
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            if (m_singleActivation) {
-                DblClick();
-            } else {
-                LeftClick();
-            }
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            DblClick();
-            break;
-        case QSystemTrayIcon::Context:
-            RightClick();
-            break;
-        default:
-            break;
-        }
-    });
+    // A StatusNotifierItem host activates the icon by a D-Bus call that waits for the handler: answered
+    // first, the handler may then ask its question as long as it likes without the host timing out.
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TSystray::Activated,
+            m_singleActivation ? Qt::QueuedConnection : Qt::AutoConnection);
     m_trayIcon->show();
     m_iconShown = true;
+}
+
+void TSystray::Activated(QSystemTrayIcon::ActivationReason reason)
+{
+    // A double click arrives as a click and then a double click: the second must not run its handler
+    // inside the first one's question (the unlock code).
+    if (!m_enabled || m_handling) {
+        return;
+    }
+    const QScopedValueRollback<bool> handling(m_handling, true);
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (m_singleActivation) {
+            DblClick();
+        } else {
+            LeftClick();
+        }
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        DblClick();
+        break;
+    case QSystemTrayIcon::Context:
+        RightClick();
+        break;
+    default:
+        break;
+    }
 }
 
 void TSystray::ModifyIcon()

@@ -10,10 +10,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <functional>
 
-class QSystemTrayIcon;
 class QWidget;
 
 namespace kvf::components {
@@ -54,7 +54,7 @@ public:
 
     // Whether a single activation of the icon counts as the double click: on Wayland the tray is a
     // StatusNotifierItem, whose hosts send one activation and never a double click. Set at construction
-    // from the Qt platform.
+    // from the Qt platform. The icon's activations are then handled after the host's call has returned.
     bool SingleActivationRestores() const { return m_singleActivation; }
     void SetSingleActivationRestores(bool single) { m_singleActivation = single; }
 
@@ -70,6 +70,7 @@ protected:
 
 private:
     void AddIcon();
+    void Activated(QSystemTrayIcon::ActivationReason reason);
     void ModifyIcon();
     void RemoveIcon();
     QIcon IconImage() const;

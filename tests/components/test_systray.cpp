@@ -150,7 +150,9 @@ TEST_F(SystrayTest, AnActionArrivingWhileAHandlerRunsIsIgnored)
     EXPECT_EQ(dbl, 1) << "handled again once the first handler ended";
 }
 
-// A StatusNotifierItem host (the tray on Wayland) sends a single activation and never a double click.
+// A StatusNotifierItem host (the tray on Wayland) sends a single activation and never a double click. Its
+// activation is a D-Bus call answered when the signal returns: the handler (which asks for the unlock code)
+// runs after that, or the host waits for the user and times out.
 TEST_F(SystrayTest, SingleActivationRestoresWhereTheTrayHasNoDoubleClick)
 {
     EXPECT_FALSE(systray->SingleActivationRestores()) << "set on the offscreen platform";
@@ -161,6 +163,9 @@ TEST_F(SystrayTest, SingleActivationRestoresWhereTheTrayHasNoDoubleClick)
     QTest::qWait(50);
     ASSERT_TRUE(systray->IconShown());
     emit systray->TrayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(systray->IconShown()) << "handled inside the activation";
+    EXPECT_FALSE(window.isVisible());
+    QCoreApplication::processEvents();
     EXPECT_EQ(left, 0);
     EXPECT_FALSE(systray->IconShown());
     EXPECT_TRUE(window.isVisible());

@@ -2,7 +2,6 @@
 # The tray on sway: waybar hosts StatusNotifierItems (and is the watcher). Lock App hides the program with
 # its icon in the tray; one activation of the icon (a StatusNotifierItem has no double click) asks for the
 # code, and the code brings the window back.
-# Not in CTest yet: up to the icon in the tray it passes; the Activate call to the icon is never answered.
 . "$(dirname "$0")/lib.sh"
 : "${KVF:?}" "${KVF_WLTYPE:?}"
 
@@ -52,9 +51,11 @@ note "the window is hidden, the icon is in the tray ($item)"
 service=${item%%/*}
 path=/${item#*/}
 [ "$path" = "/$item" ] && path=/StatusNotifierItem
-# No reply awaited: the program answers once the code box it opens is closed.
-wl_run dbus-send --session --dest="$service" "$path" org.kde.StatusNotifierItem.Activate int32:0 int32:0 ||
-    fail "Activate could not be sent to the icon"
+# As a host sends it: a method call (dbus-send sends a signal unless told), answered before the program asks
+# for the code; hosts that wait for the answer take a late one for a failed activation.
+wl_run dbus-send --session --type=method_call --print-reply --reply-timeout=10000 --dest="$service" "$path" \
+    org.kde.StatusNotifierItem.Activate int32:0 int32:0 >/dev/null ||
+    { show_output; fail "Activate got no answer from the icon"; }
 box=$(wl_find_window "$KVF_PID" '^App is Locked$' 15) || { show_output; fail "no App is Locked box after one activation"; }
 wl_focus "$box" || fail "the App is Locked box has no focus"
 wl_type 'sECRET' -k Return
