@@ -66,7 +66,8 @@ start)
     printf 'DISPLAY=%s\nXVFB_PID=%s\nWM_PID=%s\n' "$DISPLAY" "$xvfb_pid" "$wm_pid" >"$state"
     # Ready once the window manager announces itself on the root window.
     wm_ready=""
-    for _ in $(seq 200); do
+    deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
             wm_ready=1
             break
@@ -74,7 +75,7 @@ start)
         kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
-    [ -n "$wm_ready" ] || { stop_session; die "openbox did not start: $(tail -5 "$logdir/openbox.log")"; }
+    [ -n "$wm_ready" ] || { stop_session; die "openbox did not start within 60 s: $(tail -5 "$logdir/openbox.log")"; }
     # A bottom panel with a notification area, as on a usual desktop: tray icons dock into it and it
     # reserves its strip of the screen, so the work area is smaller than the screen at the bottom.
     setsid trayer --edge bottom --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
@@ -82,7 +83,9 @@ start)
         >"$logdir/trayer.log" 2>&1 </dev/null &
     tray_pid=$!
     printf 'TRAY_PID=%s\n' "$tray_pid" >>"$state"
-    for _ in $(seq 200); do
+    # Counted in seconds, not in polls: on a loaded machine each poll (an xprop) can take long.
+    deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         if xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1000$\|, 1000,'; then
             echo "X session on $DISPLAY (Xvfb $xvfb_pid, openbox $wm_pid, trayer $tray_pid)"
             exit 0
@@ -91,7 +94,7 @@ start)
         sleep 0.1
     done
     stop_session
-    die "trayer did not start: $(tail -5 "$logdir/trayer.log")"
+    die "trayer did not reserve its strip within 60 s: $(tail -5 "$logdir/trayer.log")"
     ;;
 stop)
     stop_session
