@@ -309,8 +309,12 @@ TEST(KvfCli, KeyFromDevZeroIsRefused)
         const int err = ::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(zero, 0);
         ::dup2(err, 2);
+#if !defined(__SANITIZE_ADDRESS__)
+        // Without the cap the read would fail here for want of memory; AddressSanitizer's shadow memory
+        // needs more address space than this, so its build relies on the exit status and message alone.
         const rlimit memory{512 * 1024 * 1024, 512 * 1024 * 1024};
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         ::execl(KVF_CLI, KVF_CLI, "--key-stdin", "export", DataFile("example.KVF").c_str(), nullptr);
         ::_exit(127);
     }
