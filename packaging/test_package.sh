@@ -76,8 +76,9 @@ echo "== the installed kvf"
 if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   mkdir -p "$work/home" "$work/run" && chmod 700 "$work/run"
   # The test run may set QT_QPA_PLATFORM=offscreen for the widget tests: the installed kvf needs the X display.
+  # -noreset: the server would otherwise reset when the first kvf closes, and the second could not connect.
   env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u WAYLAND_DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$(dirname "$0")/test_installed_kvf.sh" "$version" "$work/vault.KVF" ||
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$(dirname "$0")/test_installed_kvf.sh" "$version" "$work/vault.KVF" ||
     fail "the installed kvf"
 else
   fail "xvfb-run or xdotool missing"
