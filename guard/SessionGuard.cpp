@@ -26,12 +26,12 @@ struct IntervalBox
 {
     const char* caption;
     const char* prompt;
-    const char* defaultText;
 };
 
+// The boxes name the true start values (the send countdown starts at 5) and offer the current ones.
 const IntervalBox kIntervalBoxes[2] = {
-    {"Session Expiration", "Enter the Session Expiration Interval in Seconds (Default is 30 sec)", "30"},
-    {"Send Data", "Enter the Send Data Interval in Seconds (Default is 6 sec)", "6"},
+    {"Session Expiration", "Enter the Session Expiration Interval in Seconds (Default is 30 sec)"},
+    {"Send Data", "Enter the Send Data Interval in Seconds (Default is 5 sec)"},
 };
 
 } // namespace
@@ -217,10 +217,9 @@ void SessionGuard::Timer4Timer()
 
 void SessionGuard::SetIntervals()
 {
-    QString answers[2];
+    QString answers[2] = {QString::number(SessionInterval), QString::number(SendInterval)};
     bool confirmed = true;
     for (int i = 0; i < 2; ++i) {
-        answers[i] = QString::fromLatin1(kIntervalBoxes[i].defaultText);
         // The second box comes whatever happened to the first.
         confirmed = m.prompter->PromptForText(QString::fromLatin1(kIntervalBoxes[i].caption),
                                               QString::fromLatin1(kIntervalBoxes[i].prompt), answers[i], false) &&

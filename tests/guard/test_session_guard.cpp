@@ -318,8 +318,8 @@ TEST_F(SessionGuardTest, SetIntervals)
         EXPECT_EQ(prompter.asked[0].initial, QStringLiteral("30"));
         EXPECT_EQ(prompter.asked[1].caption, QStringLiteral("Send Data"));
         EXPECT_EQ(prompter.asked[1].prompt,
-                  QStringLiteral("Enter the Send Data Interval in Seconds (Default is 6 sec)"));
-        EXPECT_EQ(prompter.asked[1].initial, QStringLiteral("6"));
+                  QStringLiteral("Enter the Send Data Interval in Seconds (Default is 5 sec)"));
+        EXPECT_EQ(prompter.asked[1].initial, QStringLiteral("5"));
         EXPECT_FALSE(prompter.asked[0].masked);
         if (c.named) {
             ASSERT_EQ(messages.shown.size(), 1u);
@@ -329,6 +329,20 @@ TEST_F(SessionGuardTest, SetIntervals)
             EXPECT_TRUE(messages.shown.empty());
         }
     }
+}
+
+// The boxes offer the intervals in force, not the start values again.
+TEST_F(SessionGuardTest, SetIntervalsOffersTheCurrentValues)
+{
+    SessionInterval = 45;
+    SendInterval = 7;
+    prompter.answers = {std::nullopt, std::nullopt};
+    guard().SetIntervals();
+    ASSERT_EQ(prompter.asked.size(), 2u);
+    EXPECT_EQ(prompter.asked[0].initial, QStringLiteral("45"));
+    EXPECT_EQ(prompter.asked[1].initial, QStringLiteral("7"));
+    EXPECT_EQ(SessionInterval, 45);
+    EXPECT_EQ(SendInterval, 7);
 }
 
 TEST_F(SessionGuardTest, LockAndUnlockIgnoreLetterCase)
